@@ -24,7 +24,34 @@ bool StartsWithIgnoreCase(std::string_view s, std::string_view prefix) {
 }
 
 [[noreturn]] void Malformed(std::string_view text, const std::string& why) {
-  RaiseError(kErrAdoArguments, "malformed connection string '" + std::string(text) + "': " + why);
+  RaiseError(kErrAdoArguments, "malformed connection string '" + RedactPassword(text) + "': " + why);
+}
+
+bool IsKeyByte(char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
+}
+
+// The end of the value that starts at `from`: a quoted value runs to its
+// closing quote (a doubled quote stays inside), any other to the next
+// `stops` character.
+size_t ValueEnd(std::string_view text, size_t from, std::string_view stops) {
+  if (from < text.size() && (text[from] == '"' || text[from] == '\'')) {
+    char quote = text[from];
+    size_t i = from + 1;
+    while (i < text.size()) {
+      if (text[i] == quote) {
+        if (i + 1 < text.size() && text[i + 1] == quote) {
+          i += 2;
+          continue;
+        }
+        return i + 1;
+      }
+      ++i;
+    }
+    return text.size();
+  }
+  size_t end = text.find_first_of(stops, from);
+  return end == std::string_view::npos ? text.size() : end;
 }
 
 }  // namespace
@@ -92,6 +119,51 @@ ConnectionString ConnectionString::Parse(std::string_view text) {
   if (!provider || provider->empty()) Malformed(text, "no Provider is named");
   parsed.provider_ = *provider;
   return parsed;
+}
+
+std::string ConnectionString::redacted_text() const { return RedactPassword(text_); }
+
+std::string RedactPassword(std::string_view text) {
+  std::string out;
+  bool uri = StartsWithIgnoreCase(Trim(text), "postgresql://") ||
+             StartsWithIgnoreCase(Trim(text), "postgres://");
+  std::string_view stops = uri ? "&#" : ";";
+  size_t i = 0;
+  if (uri) {
+    // scheme://user:password@host...
+    size_t scheme_end = text.find("://");
+    size_t authority_end = text.find_first_of("/?#", scheme_end + 3);
+    if (authority_end == std::string_view::npos) authority_end = text.size();
+    size_t at = text.rfind('@', authority_end);
+    size_t colon = text.find(':', scheme_end + 3);
+    if (at != std::string_view::npos && at > scheme_end && colon < at) {
+      out.append(text.substr(0, colon + 1)).append("***");
+      i = at;
+    }
+  }
+  while (i < text.size()) {
+    // A key starts the text or follows a separator; "password" and "pwd"
+    // are found whole, in any case.
+    bool key_start = i == 0 || !IsKeyByte(text[i - 1]);
+    size_t key_length = 0;
+    if (key_start) {
+      if (StartsWithIgnoreCase(text.substr(i), "password")) key_length = 8;
+      else if (StartsWithIgnoreCase(text.substr(i), "pwd")) key_length = 3;
+    }
+    if (key_length > 0 && (i + key_length >= text.size() || !IsKeyByte(text[i + key_length]))) {
+      size_t j = i + key_length;
+      while (j < text.size() && (text[j] == ' ' || text[j] == '\t')) ++j;
+      if (j < text.size() && text[j] == '=') {
+        ++j;
+        while (j < text.size() && (text[j] == ' ' || text[j] == '\t')) ++j;
+        out.append(text.substr(i, j - i)).append("***");
+        i = ValueEnd(text, j, stops);
+        continue;
+      }
+    }
+    out += text[i++];
+  }
+  return out;
 }
 
 std::optional<std::string> ConnectionString::Get(std::string_view key) const {
