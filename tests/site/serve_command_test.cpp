@@ -197,6 +197,45 @@ TEST(ServeCommandTest, RefusesBadUsageAndAnAddressInUse) {
   EXPECT_NE(help.out.find("Usage: tabrix serve"), std::string::npos);
 }
 
+// A mistake in what the owner gave stops the start with what to mend, and
+// no password it was given is ever repeated.
+TEST(ServeCommandTest, ConfigurationMistakesStopTheStartWithAClearMessage) {
+  TestFolder folder;
+  struct Case {
+    const char* name;
+    std::string session;  // the [session] lines ("" with `words`)
+    std::vector<std::string> words;
+    std::vector<std::string> messages;
+  };
+  const Case cases[] = {
+      {"missing file on the command line", "", {"serve", "shop.db"},
+       {"the database file " + (folder.path() / "shop.db").string() + " does not exist"}},
+      {"missing file in set_dns", "set_dns = \"Provider=SQLite;Data Source=nowhere.db\"\n", {},
+       {"cannot open the database", "nowhere.db", "does not exist"}},
+      {"server that refuses",
+       "set_dns = \"postgresql://ann:hunter2@127.0.0.1:1/shop?connect_timeout=2\"\n", {},
+       {"cannot open the database", "127.0.0.1"}},
+      {"action without its table", "set_action1 = \"Delete,D,ALL\"\n", {},
+       {"set_action1", "there is no [actions.1]"}},
+      {"readonly with a configuration", "", {"serve", "--readonly", "--config", "site.toml"},
+       {"--readonly goes with a database"}},
+      {"database and configuration", "", {"serve", "shop.db", "--config", "site.toml"},
+       {"not both"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::ofstream(folder.path() / "site.toml") << "[session]\n" << c.session;
+    std::vector<std::string> words = c.words;
+    if (words.empty()) words = {"serve", "--config", "site.toml", "--listen", "127.0.0.1:0"};
+    auto run = RunTabrix(folder.path(), words);
+    EXPECT_EQ(run.exit_code, 2);
+    for (const std::string& message : c.messages)
+      EXPECT_NE(run.err.find(message), std::string::npos) << message << "\n" << run.err;
+    EXPECT_EQ(run.err.find("hunter2"), std::string::npos) << run.err;
+    EXPECT_EQ(run.err.find("listening on"), std::string::npos) << run.err;
+  }
+}
+
 TEST(ServeCommandTest, ListenAddresses) {
   struct Case {
     const char* text;
