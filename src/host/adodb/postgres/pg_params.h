@@ -13,7 +13,8 @@
 //    User, UID, Username; Password, Pwd; SSL Mode (disable, allow, prefer,
 //    require, verify-ca, verify-full, any letter case, "VerifyFull" too);
 //    SSL Root Cert, SSL Cert, SSL Key; Timeout, Connect Timeout (seconds);
-//    Application Name. Database is required. Any other key is refused.
+//    Application Name. Database is required. Mode is left to the caller
+//    (ReadOnlyMode). Any other key is refused.
 //  "postgresql://user:password@host:port/database?sslmode=.." and libpq
 //    keyword strings ("host=/tmp dbname=shop"), read by libpq itself: what
 //    libpq does not know is refused.
