@@ -54,6 +54,25 @@ size_t ValueEnd(std::string_view text, size_t from, std::string_view stops) {
   return end == std::string_view::npos ? text.size() : end;
 }
 
+// `text` with the password of every "scheme://user:password@host" in it
+// replaced by "***", wherever it stands (a URI given as a key's value).
+std::string RedactUserinfo(std::string text) {
+  size_t from = 0;
+  while ((from = text.find("://", from)) != std::string::npos) {
+    size_t start = from + 3;
+    size_t end = text.find_first_of("/?#;\"' ", start);
+    if (end == std::string::npos) end = text.size();
+    size_t at = text.rfind('@', end);
+    if (at != std::string::npos && at >= start) {
+      size_t colon = text.find(':', start);
+      if (colon < at && text.compare(colon + 1, at - colon - 1, "***") != 0)
+        text.replace(colon + 1, at - colon - 1, "***");
+    }
+    from = start;
+  }
+  return text;
+}
+
 }  // namespace
 
 ConnectionString ConnectionString::Parse(std::string_view text) {
@@ -157,13 +176,16 @@ std::string RedactPassword(std::string_view text) {
         ++j;
         while (j < text.size() && (text[j] == ' ' || text[j] == '\t')) ++j;
         out.append(text.substr(i, j - i)).append("***");
-        i = ValueEnd(text, j, stops);
+        // A URI's query parameter inside a key=value string (uri="...?password=x")
+        // ends at the URI's separators or its closing quote.
+        bool in_query = i > 0 && (text[i - 1] == '?' || text[i - 1] == '&');
+        i = ValueEnd(text, j, in_query ? std::string_view("&#;\"'") : stops);
         continue;
       }
     }
     out += text[i++];
   }
-  return out;
+  return RedactUserinfo(out);
 }
 
 bool ReadOnlyMode(const ConnectionString& parts) {
