@@ -41,7 +41,7 @@ constexpr const char* kSchema = R"sql(
 constexpr const char* kHeading =
     "<table border=\"0\" width=\"100%\" cellspacing=\"0\" cellpadding=\"0\">"
     "<caption><font size='1'>Orders</font><br><b>Delete</caption></table>";
-constexpr const char* kPageEnd = "\r\n\r\n\r\n\r\n\r\n\r\n";
+constexpr const char* kActionPageEnd = "\r\n\r\n\r\n\r\n\r\n\r\n";
 
 // A bulk action page over a real database: user 1 holds view and delete on
 // both tables; action 1 is "Delete" (letter D, every table), action 2
@@ -143,7 +143,7 @@ TEST(ActionPage, ConfirmationFormRepeatsEverySlotAndLeavesTheRecordsetAtItsEnd) 
                 "        </table>"
                 "        </form>"
                 "        &nbsp;" +
-                kPageEnd);
+                kActionPageEnd);
   EXPECT_EQ(page.RecordQueries(),
             (std::vector<std::string>{"select * from [Orders] WHERE OrderId in (2)"}));
   ASSERT_TRUE(result.IsObject());
@@ -162,7 +162,7 @@ TEST(ActionPage, ConfirmedRequestReplacesTheMessageAndReturnsTheFirstPickedRecor
   EXPECT_EQ(page.h().TakeOutput(),
             "<table border=\"0\" width=\"100%\" cellspacing=\"0\" cellpadding=\"0\">"
             "<caption><font size='1'>Orders</font><br><b>Delete SELECTED</caption></table>" +
-                std::string(kPageEnd));
+                std::string(kActionPageEnd));
   EXPECT_EQ(ConcatText(page.h().session().Value("msg")),
             "Record(s) has been delete selected successfully!");
   ASSERT_TRUE(result.IsObject());
@@ -210,7 +210,7 @@ TEST(ActionPage, PickedRecordsThatAreGoneLeaveNoRecordFound) {
     page.h().Set("msg", Variant("earlier"));
     Variant result = page.Run({{"c", "2"}, {"id1", "98|Gone"}, {"id2", "99|Gone too"},
                                {"onay", onay}});
-    EXPECT_EQ(page.h().TakeOutput(), std::string("No record found!") + kPageEnd);
+    EXPECT_EQ(page.h().TakeOutput(), std::string("No record found!") + kActionPageEnd);
     ASSERT_TRUE(result.IsObject());
     EXPECT_TRUE(page.Rs().Eof());
     EXPECT_EQ(ConcatText(page.h().session().Value("msg")), "earlier");

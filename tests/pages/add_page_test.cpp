@@ -20,7 +20,7 @@ using testing::RecordPages;
 using testing::RedirectTo;
 
 // Id is the engine's row key, so the forms leave it out.
-constexpr const char* kOrders = R"sql(
+constexpr const char* kAddOrders = R"sql(
   create table Orders (Id integer primary key, Title varchar(50) not null, Qty integer,
                        Price money, Due date, Shipped datetime, Notes varchar(20));
   insert into Orders values (1, 'Tea', 2, 3.5, '2008-01-02', '2008-01-02 10:00:00', null);
@@ -122,7 +122,7 @@ TEST(AddPage, AUserWithoutAddPermissionGetsTheRefusalAlone) {
       {"t=ORD", {{"go", "1"}, {"Title", "Milk"}}},
   };
   for (const PageRequest& request : requests) {
-    RecordPages pages(kOrders, "Orders[VU]");
+    RecordPages pages(kAddOrders, "Orders[VU]");
     std::string before = pages.Rows("Orders");
     EXPECT_EQ(pages.Add(request), "Access denied!") << request.form.size();
     EXPECT_TRUE(pages.h().sql().empty());
@@ -133,7 +133,7 @@ TEST(AddPage, AUserWithoutAddPermissionGetsTheRefusalAlone) {
 
 TEST(AddPage, OnlyGoOfExactlyOneAdds) {
   for (const char* go : {"", "01", "yes", " 1", "1 "}) {
-    RecordPages pages(kOrders, "Orders[A]");
+    RecordPages pages(kAddOrders, "Orders[A]");
     std::string before = pages.Rows("Orders");
     std::string out = pages.Add({"t=ORD", {{"go", go}, {"Title", "Milk"}}});
     EXPECT_NE(out.find("<form action=\"Add.asp\""), std::string::npos) << "go=" << go;
@@ -143,7 +143,7 @@ TEST(AddPage, OnlyGoOfExactlyOneAdds) {
 }
 
 TEST(AddPage, APostStoresConvertedValuesAndLeadsToTheNewRecord) {
-  RecordPages pages(kOrders, "Orders[VA]", "Orders.Notes[A]");
+  RecordPages pages(kAddOrders, "Orders[VA]", "Orders.Notes[A]");
   pages.Set("msg", Variant("Saved."));
   std::string out = pages.Add({"t=ORD",
                                {{"go", "1"},
@@ -214,7 +214,7 @@ TEST(AddPage, ADateThatIsNoDateRaisesTypeMismatchBeforeAnythingIsWritten) {
       {"2008", "3", "7", "25", "0"},
   };
   for (const Case& c : cases) {
-    RecordPages pages(kOrders, "Orders[A]");
+    RecordPages pages(kAddOrders, "Orders[A]");
     std::string before = pages.Rows("Orders");
     std::string description;
     long number = ErrorNumberOf(
@@ -269,7 +269,7 @@ TEST(AddPage, SqliteStrictTablesRefuseAFractionInAnIntegerField) {
 }
 
 TEST(AddPage, EveryFailedDatabaseCallOfAPostLeavesTheTableAsItWas) {
-  RecordPages pages(kOrders, "Orders[A]");
+  RecordPages pages(kAddOrders, "Orders[A]");
   const PageRequest post{"t=ORD",
                          {{"go", "1"}, {"Title", "Milk"}, {"Qty", "4"}, {"Price", "1.25"},
                           {"Due_y", "2008"}, {"Due_m", "3"}, {"Due_d", "7"},

@@ -21,7 +21,7 @@ using tabrix::testing::ErrorNumberOf;
 using testing::Cut;
 using testing::ListPage;
 
-constexpr const char* kOrders = R"sql(
+constexpr const char* kSearchOrders = R"sql(
   create table Orders (Id integer primary key, Name text, City varchar(20), Price real,
                        OrderDate date, Photo blob);
   insert into Orders values
@@ -68,7 +68,7 @@ TEST(ListCriteria, EachFieldItemAddsTheConditionOfItsTypeGroup) {
       {"Price=12.5&City=Ber", " AND (City like '%Ber%') AND (Price= 12.5)", {1, 4}},
   };
   for (const Case& c : cases) {
-    ListPage page(kOrders);
+    ListPage page(kSearchOrders);
     std::string out = page.Run(std::string("go=1&hf=1&o=Id&o2=Asc&") + c.items);
     EXPECT_EQ(page.ListQueries(),
               std::vector<std::string>{std::string(kSelect) + c.conditions + " ORDER BY Id Asc"})
@@ -80,7 +80,7 @@ TEST(ListCriteria, EachFieldItemAddsTheConditionOfItsTypeGroup) {
 TEST(ListCriteria, AFieldTheUserMayNotViewNeitherNarrowsNorOrdersTheList) {
   // A criterion or a sort on a withheld field would let its values be
   // guessed from which rows come back.
-  ListPage page(kOrders);
+  ListPage page(kSearchOrders);
   page.Set("set_user1_CantField", Variant("Orders.City[V],Orders.Price[V]"));
   std::string out = page.Run("go=1&hf=1&o=City&o2=Asc&City=Ber&Price=12.5&Name=a");
   EXPECT_EQ(page.ListQueries(),
@@ -234,7 +234,7 @@ class ListCriteriaRegional : public ::testing::Test {
 
 TEST_F(ListCriteriaRegional, ANumberGoesIntoTheQueryInTheInvariantForm) {
   Locale::SetCurrent("de-DE");
-  ListPage page(kOrders);
+  ListPage page(kSearchOrders);
   std::string out = page.Run("go=1&hf=1&o=Id&o2=Asc&Price=12%2C5");
   ASSERT_EQ(page.ListQueries().size(), 1u);
   EXPECT_NE(page.ListQueries()[0].find(" AND (Price= 12.5) ORDER BY"), std::string::npos)
@@ -316,7 +316,7 @@ TEST(ListSearchPanel, ShadesTheRowAfterEverySecondThenFourthOfferedField) {
 }
 
 TEST(ListActionBar, ListsTheActionsThatApplyUpToTheFirstMissingDefinition) {
-  ListPage page(kOrders);
+  ListPage page(kSearchOrders);
   page.Set("set_action1", Variant("Delete,V,Orders"));
   page.Set("set_action2", Variant("Archive,X,ALL"));  // the user lacks X
   page.Set("set_action3", Variant("Print,V,ALL"));
@@ -329,13 +329,13 @@ TEST(ListActionBar, ListsTheActionsThatApplyUpToTheFirstMissingDefinition) {
   EXPECT_NE(out.find("id=\"check3\""), std::string::npos);
   EXPECT_NE(out.find("for(i=1;i<=3;i++)"), std::string::npos);
 
-  ListPage none(kOrders);
+  ListPage none(kSearchOrders);
   out = none.Run("go=1&hf=1");
   EXPECT_NE(out.find("<select size=\"1\" name=\"a\">        </select>"), std::string::npos);
 }
 
 TEST(ListActionBar, AStoredEmptyDefinitionIsNoEndOfTheListButAnError) {
-  ListPage page(kOrders);
+  ListPage page(kSearchOrders);
   page.Set("set_action1", Variant("Delete,V,Orders"));
   page.Set("set_action2", Variant(""));
   EXPECT_EQ(page.ErrorOf("go=1&hf=1"), kErrSubscript);

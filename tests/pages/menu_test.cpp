@@ -53,7 +53,7 @@ std::string Link(const std::string& code, const std::string& caption) {
 }
 
 const std::string kGroupClose = "</table></div>";
-const std::string kEnd = "&nbsp;<br></td>";
+const std::string kMenuEnd = "&nbsp;<br></td>";
 
 class MenuTest : public ::testing::Test {
  protected:
@@ -84,7 +84,7 @@ TEST_F(MenuTest, LinksTheTablesTheUserMayViewUnderTheirCaptions) {
 
   const std::string expected = Head("Ann & Bo") + kGroup + Link(kCustomersCode, "Customers") +
                                Link(kOrdersCode, "Sales orders") + Link(kOrders2Code, "Orders2") +
-                               kGroupClose + kEnd;
+                               kGroupClose + kMenuEnd;
   EXPECT_EQ(h.TakeOutput(), expected);
   EXPECT_EQ(h.object().LeftMenuStr.string(), expected);
   ASSERT_EQ(h.object().TableCount.type(), VarType::Long);
@@ -113,7 +113,7 @@ TEST_F(MenuTest, RecordsBothDirectionsOfTheCodeForEveryListedTable) {
 TEST_F(MenuTest, AUserWhoMayViewNoTableGetsTheHeadAndNoLink) {
   h.Set("set_user3_CanTable", Variant("Orders[A]"));
   h.object().DatabaseMenu();
-  EXPECT_EQ(h.TakeOutput(), Head("Ann & Bo") + kGroup + kEnd);
+  EXPECT_EQ(h.TakeOutput(), Head("Ann & Bo") + kGroup + kMenuEnd);
   EXPECT_EQ(ListedTables().size(), 4u);
 }
 
@@ -123,7 +123,7 @@ TEST_F(MenuTest, NobodyLoggedInReadsTheKeysBuiltWithoutANumber) {
   h.Set("set_user_CanTable", Variant("Orders[V]"));
   h.object().DatabaseMenu();
   EXPECT_EQ(h.TakeOutput(),
-            Head("Guest") + kGroup + Link(kOrdersCode, "Orders") + kGroupClose + kEnd);
+            Head("Guest") + kGroup + Link(kOrdersCode, "Orders") + kGroupClose + kMenuEnd);
 }
 
 TEST_F(MenuTest, AMenuHandedInIsWrittenAsItIsWithoutTouchingAnything) {
@@ -178,7 +178,7 @@ TEST_F(MenuTest, ACaptionHoldingTheSeparatorLeavesAnEmptyLink) {
   h.Set("set_replace", Variant("Orders=Sales : all"));
   h.object().DatabaseMenu();
   EXPECT_EQ(h.TakeOutput(), Head("Ann & Bo") + kGroup + Link(kLineItemsCode, "Line items") +
-                                Link("", "") + Link(kOrders2Code, "Orders2") + kGroupClose + kEnd);
+                                Link("", "") + Link(kOrders2Code, "Orders2") + kGroupClose + kMenuEnd);
   EXPECT_EQ(h.session().Value("code_Orders").string(), kOrdersCode);
 }
 
@@ -219,7 +219,7 @@ TEST_F(SharedCodeMenuTest, ALaterTableWhoseCodeIsTakenGetsASuffixAndEveryCodeLea
   h.Set("set_user3_CanTable", Variant("Ta[V],Tac[V],Tb[V]"));
   h.object().DatabaseMenu();
   EXPECT_EQ(h.TakeOutput(), Head("Ann & Bo") + kGroup + Link("AI", "Ta") + Link("AIA", "Tac") +
-                                Link("AIB", "Tb") + kGroupClose + kEnd);
+                                Link("AIB", "Tb") + kGroupClose + kMenuEnd);
   const std::pair<const char*, const char*> codes[] = {
       {"Ta", "AI"}, {"Tac", "AIA"}, {"Tb", "AIB"}};
   for (const auto& [name, code] : codes) {

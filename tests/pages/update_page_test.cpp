@@ -20,7 +20,7 @@ using testing::PageRequest;
 using testing::RecordPages;
 using testing::RedirectTo;
 
-constexpr const char* kOrders = R"sql(
+constexpr const char* kUpdateOrders = R"sql(
   create table Orders (Id integer primary key, Title varchar(50) not null, Qty integer,
                        Price money, Due date, Shipped datetime, Secret varchar(20),
                        Code varchar(5) unique);
@@ -89,7 +89,7 @@ TEST(UpdatePage, TheHeadingShowsTheRecordsTitleAsText) {
 }
 
 TEST(UpdatePage, AFieldTheUserMayNotViewShowsNoStoredValueInAnyControl) {
-  RecordPages pages(kOrders, "Orders[VU]", "Orders.Shipped[V],Orders.Qty[V]");
+  RecordPages pages(kUpdateOrders, "Orders[VU]", "Orders.Shipped[V],Orders.Qty[V]");
   pages.Set("set_select1", Variant("Orders.Code,a,Alpha,b,Beta"));
   pages.Set("set_select2", Variant("Orders.Qty,3,Three"));
   std::string out = pages.Update({"id=7", {}}, Variant("7"));
@@ -113,7 +113,7 @@ TEST(UpdatePage, AFieldTheUserMayNotViewShowsNoStoredValueInAnyControl) {
 // An empty date shows as empty, not as today: sent back unchanged it stays
 // empty.
 TEST(UpdatePage, AnEmptyDateShowsItsEmptyChoice) {
-  RecordPages pages(kOrders, "Orders[VU]");
+  RecordPages pages(kUpdateOrders, "Orders[VU]");
   std::string out = pages.Update({"id=8", {}}, Variant("8"));
   for (const char* list : {"Due_d", "Due_m", "Due_y", "Shipped_d", "Shipped_h", "Shipped_i"}) {
     EXPECT_NE(out.find(std::string("<select name=\"") + list +
@@ -129,7 +129,7 @@ TEST(UpdatePage, AUserWithoutUpdatePermissionGetsTheRefusalAlone) {
       {"id=7", {{"go", "1"}, {"Checked_Title", "Yes"}, {"Title", "x"}}},
   };
   for (const PageRequest& request : requests) {
-    RecordPages pages(kOrders, "Orders[VA]");
+    RecordPages pages(kUpdateOrders, "Orders[VA]");
     std::string before = pages.Rows("Orders");
     EXPECT_EQ(pages.Update(request, Variant("7")), "Access denied!");
     EXPECT_TRUE(pages.h().sql().empty());
@@ -164,7 +164,7 @@ TEST(UpdatePage, APostChangesOnlyTheTickedFieldsItMayWrite) {
        "7|Tea \"green\"|3|2.5|2009-12-31|2009-01-05 23:59:00|pw|a"},
   };
   for (const Case& c : cases) {
-    RecordPages pages(kOrders, "Orders[VU]", "Orders.Secret[U]");
+    RecordPages pages(kUpdateOrders, "Orders[VU]", "Orders.Secret[U]");
     pages.Set("msg", Variant("Saved."));
     PageRequest request{"t=ORD&id=7", c.form};
     request.form.emplace_back("go", "1");
@@ -240,7 +240,7 @@ TEST(UpdatePage, ATextKeyShapedLikeADateFindsOnlyItsOwnRow) {
 
 TEST(UpdatePage, AnIdThatMatchesNothingShowsAnEmptyPage) {
   for (const char* go : {"", "1"}) {
-    RecordPages pages(kOrders, "Orders[VU]");
+    RecordPages pages(kUpdateOrders, "Orders[VU]");
     std::string before = pages.Rows("Orders");
     std::string out =
         pages.Update({"id=99", {{"go", go}, {"Checked_Title", "Yes"}, {"Title", "x"}}},
@@ -269,7 +269,7 @@ TEST(UpdatePage, BadInputRaisesItsErrorAndChangesNothing) {
       {"a duplicate value", {{"Checked_Code", "Yes"}, {"Code", "b"}}, kErrProvider, "Code"},
   };
   for (const Case& c : cases) {
-    RecordPages pages(kOrders, "Orders[VU]");
+    RecordPages pages(kUpdateOrders, "Orders[VU]");
     std::string before = pages.Rows("Orders");
     PageRequest request{"id=7", c.form};
     request.form.emplace_back("go", "1");
@@ -284,7 +284,7 @@ TEST(UpdatePage, BadInputRaisesItsErrorAndChangesNothing) {
 }
 
 TEST(UpdatePage, EveryFailedDatabaseCallOfAPostLeavesTheTableAsItWas) {
-  RecordPages pages(kOrders, "Orders[VU]");
+  RecordPages pages(kUpdateOrders, "Orders[VU]");
   const PageRequest post{"t=ORD&id=7",
                          {{"go", "1"}, {"Checked_Title", "Yes"}, {"Title", "Tee"},
                           {"Checked_Qty", "Yes"}, {"Qty", "5"},

@@ -13,9 +13,9 @@
 namespace tabrix::site {
 namespace {
 
-using testing::ProcessRun;
-using testing::RunTabrix;
-using testing::TestFolder;
+using tabrix::testing::ProcessRun;
+using tabrix::testing::RunTabrix;
+using tabrix::testing::TestFolder;
 
 class ActionCallTest : public ::testing::Test {
  protected:

@@ -30,7 +30,7 @@ DateValue Date(int y, int mo, int d, int h = 0, int mi = 0, int s = 0) {
   return MakeDate(CivilTime{y, mo, d, h, mi, s});
 }
 
-std::string Shown(const Variant& v) { return DumpJson(VariantToJson(v)); }
+std::string ShownSetting(const Variant& v) { return DumpJson(VariantToJson(v)); }
 
 TEST(Config, AFullFileKeepsTheOrderWrittenAndResolvesPaths) {
   SiteConfig config = ParseConfig(R"(# the demo site
@@ -121,7 +121,7 @@ TEST(Config, SessionValuesBecomeVariantsOfTheirKind) {
     SCOPED_TRACE(c.toml);
     SiteConfig config = ParseConfig(std::string("[session]\n") + c.toml, kFile);
     ASSERT_EQ(config.session.size(), 1u);
-    EXPECT_EQ(Shown(config.session[0].second), Shown(c.expected));
+    EXPECT_EQ(ShownSetting(config.session[0].second), ShownSetting(c.expected));
   }
 }
 
@@ -236,7 +236,7 @@ TEST(Config, MaxPageSizeIsAWholeNumberWithADefaultAndBoundsTheProcess) {
   EXPECT_EQ(config.max_page_size, 250);
 
   // A process setting, not a session value.
-  testing::ProcessLimitsScope restore(CurrentProcessLimits());
+  tabrix::testing::ProcessLimitsScope restore(CurrentProcessLimits());
   std::string base = adodb::DataSourceBase();
   ApplyProcessSettings(&config, std::nullopt);
   EXPECT_EQ(CurrentProcessLimits().max_page_size, 250);
@@ -304,7 +304,7 @@ std::int64_t PragmaOfANewConnection(const std::string& connection_string, const 
 }
 
 TEST(Config, SqlitePageCacheAndMemoryMapReachNewConnections) {
-  testing::SqliteFixture file;
+  tabrix::testing::SqliteFixture file;
   std::string base = adodb::DataSourceBase();
   SiteConfig config = ParseConfig("page_cache_size = 8388608\nmmap_size = 1048576", kFile);
   ApplyProcessSettings(&config, std::nullopt);

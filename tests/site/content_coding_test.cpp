@@ -99,7 +99,7 @@ TEST(ContentCoding, WhichAnswersAreCoded) {
     }
     EXPECT_EQ(response.Header("content-encoding").value_or(""), "gzip");
     EXPECT_LT(response.body.size(), body.size());
-    EXPECT_EQ(testing::Gunzip(response.body).value_or("(not gzip)"), body);
+    EXPECT_EQ(tabrix::testing::Gunzip(response.body).value_or("(not gzip)"), body);
   }
 }
 
@@ -127,10 +127,10 @@ TEST(ContentCoding, EachThreadsStreamIsResetBetweenAnswersAndLevels) {
   std::string html(5000, 'a');
   for (int level : {1, 9, 1, 6}) {
     SCOPED_TRACE(level);
-    EXPECT_EQ(testing::Gunzip(Gzip(text, level)), text);
-    EXPECT_EQ(testing::Gunzip(Gzip(html, level)), html);
+    EXPECT_EQ(tabrix::testing::Gunzip(Gzip(text, level)), text);
+    EXPECT_EQ(tabrix::testing::Gunzip(Gzip(html, level)), html);
   }
-  EXPECT_EQ(testing::Gunzip(Gzip("")), "");
+  EXPECT_EQ(tabrix::testing::Gunzip(Gzip("")), "");
 }
 
 }  // namespace

@@ -34,7 +34,7 @@ LoginThrottleOptions ThreeInAMinute() {
 
 TEST(DatabaseLoginThrottle, FailuresOnEitherServerCountTogether) {
   TABRIX_REQUIRE_PG();
-  testing::PgTestDatabase db;
+  tabrix::testing::PgTestDatabase db;
   DatabaseLoginThrottle one(db.params(), ThreeInAMinute()), two(db.params(), ThreeInAMinute());
   Clock::time_point t0 = Clock::time_point(std::chrono::hours(500000));
 
@@ -71,7 +71,7 @@ TEST(DatabaseLoginThrottle, FailuresOnEitherServerCountTogether) {
 
 TEST(DatabaseLoginThrottle, CountsPerNameAndAddressPerAddressAndPerName) {
   TABRIX_REQUIRE_PG();
-  testing::PgTestDatabase db;
+  tabrix::testing::PgTestDatabase db;
   LoginThrottleOptions options = ThreeInAMinute();
   options.max_address_failures = 5;
   options.max_name_failures = 6;
@@ -97,7 +97,7 @@ TEST(DatabaseLoginThrottle, CountsPerNameAndAddressPerAddressAndPerName) {
 
 TEST(DatabaseLoginThrottle, TheTableIsTrimmedKeepingLocks) {
   TABRIX_REQUIRE_PG();
-  testing::PgTestDatabase db;
+  tabrix::testing::PgTestDatabase db;
   LoginThrottleOptions options = ThreeInAMinute();
   options.max_entries = 20;
   DatabaseLoginThrottle throttle(db.params(), options);
@@ -112,7 +112,7 @@ TEST(DatabaseLoginThrottle, TheTableIsTrimmedKeepingLocks) {
 
 TEST(DatabaseLoginThrottle, FailuresAtTheSameMomentAreAllCounted) {
   TABRIX_REQUIRE_PG();
-  testing::PgTestDatabase db;
+  tabrix::testing::PgTestDatabase db;
   LoginThrottleOptions options = ThreeInAMinute();
   options.max_failures = 8;
   DatabaseLoginThrottle one(db.params(), options), two(db.params(), options);
@@ -128,9 +128,9 @@ TEST(DatabaseLoginThrottle, FailuresAtTheSameMomentAreAllCounted) {
 
 TEST(DatabaseLoginThrottle, ADatabaseThatIsAwayRefusesToCheckRatherThanLettingThrough) {
   TABRIX_REQUIRE_PG();
-  testing::PrivatePgServer server;
+  tabrix::testing::PrivatePgServer server;
   ASSERT_TRUE(server.ok());
-  testing::PgTestDatabase db(server.keywords());
+  tabrix::testing::PgTestDatabase db(server.keywords());
   PgOptions quick;
   quick.retry_after = std::chrono::milliseconds(100);
   quick.connect_timeout = seconds(2);

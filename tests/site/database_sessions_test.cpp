@@ -71,7 +71,7 @@ struct Server {
 };
 
 // The rows of tabrix.sessions: id -> data.
-std::map<std::string, std::string> Rows(const testing::PgTestDatabase& db) {
+std::map<std::string, std::string> Rows(const tabrix::testing::PgTestDatabase& db) {
   PgConnections connections(db.params(), PgOptions{});
   PgResult result =
       connections.Borrow().Exec("SELECT id, data FROM tabrix.sessions", {}, true);
@@ -83,7 +83,7 @@ std::map<std::string, std::string> Rows(const testing::PgTestDatabase& db) {
 
 TEST(DatabaseSessions, ASessionMadeOnOneServerIsFoundOnTheOtherWithItsValues) {
   TABRIX_REQUIRE_PG();
-  testing::PgTestDatabase db;
+  tabrix::testing::PgTestDatabase db;
   Server one(db.params()), two(db.params());
 
   auto names = std::make_shared<scripting::Dictionary>();
@@ -136,7 +136,7 @@ TEST(DatabaseSessions, ASessionMadeOnOneServerIsFoundOnTheOtherWithItsValues) {
 
 TEST(DatabaseSessions, ANewSessionDiscardedLeavesNoRowAndNoCookie) {
   TABRIX_REQUIRE_PG();
-  testing::PgTestDatabase db;
+  tabrix::testing::PgTestDatabase db;
   Server one(db.params()), two(db.params());
   std::string id;
   {
@@ -168,7 +168,7 @@ TEST(DatabaseSessions, ANewSessionDiscardedLeavesNoRowAndNoCookie) {
 
 TEST(DatabaseSessions, LoginRenewsAndLogoutEndsTheSessionOnEveryServer) {
   TABRIX_REQUIRE_PG();
-  testing::PgTestDatabase db;
+  tabrix::testing::PgTestDatabase db;
   Server one(db.params()), two(db.params());
   for (bool logout : {false, true}) {
     SCOPED_TRACE(logout ? "logout" : "login");
@@ -201,7 +201,7 @@ TEST(DatabaseSessions, LoginRenewsAndLogoutEndsTheSessionOnEveryServer) {
 
 TEST(DatabaseSessions, AnIdleSessionEndsAndExpiredRowsAreSwept) {
   TABRIX_REQUIRE_PG();
-  testing::PgTestDatabase db;
+  tabrix::testing::PgTestDatabase db;
   FakeWallClock clock;
   DatabaseSessionsOptions options;
   options.idle = minutes(20);
@@ -239,7 +239,7 @@ TEST(DatabaseSessions, AnIdleSessionEndsAndExpiredRowsAreSwept) {
 
 TEST(DatabaseSessions, AUseRewritesTheRowOnlyOnceItsExpiryLagsATwentiethOfTheIdleTime) {
   TABRIX_REQUIRE_PG();
-  testing::PgTestDatabase db;
+  tabrix::testing::PgTestDatabase db;
   FakeWallClock clock;
   DatabaseSessionsOptions options;
   options.idle = minutes(20);
@@ -267,7 +267,7 @@ TEST(DatabaseSessions, AUseRewritesTheRowOnlyOnceItsExpiryLagsATwentiethOfTheIdl
 
 TEST(DatabaseSessions, RequestsOfOneSessionRunOneAtATimeAcrossServers) {
   TABRIX_REQUIRE_PG();
-  testing::PgTestDatabase db;
+  tabrix::testing::PgTestDatabase db;
   Server one(db.params()), two(db.params());
   std::string id = one.Made("count", Variant(0));
   std::atomic<int> inside{0}, most_inside{0};
@@ -297,7 +297,7 @@ TEST(DatabaseSessions, RequestsOfOneSessionRunOneAtATimeAcrossServers) {
 
 TEST(DatabaseSessions, ALockHeldTooLongAnswersBusyNotAHang) {
   TABRIX_REQUIRE_PG();
-  testing::PgTestDatabase db;
+  tabrix::testing::PgTestDatabase db;
   DatabaseSessionsOptions quick;
   quick.connections.wait = milliseconds(300);
   Server one(db.params()), two(db.params(), quick);
@@ -317,11 +317,11 @@ TEST(DatabaseSessions, ALockHeldTooLongAnswersBusyNotAHang) {
 
 TEST(DatabaseSessions, ADatabaseThatIsAwayFailsClearlyAndIsUsedAgainWhenBack) {
   TABRIX_REQUIRE_PG();
-  testing::PrivatePgServer server;
+  tabrix::testing::PrivatePgServer server;
   ASSERT_TRUE(server.ok());
   std::string id;
   {
-    testing::PgTestDatabase db(server.keywords());
+    tabrix::testing::PgTestDatabase db(server.keywords());
     DatabaseSessionsOptions options;
     options.connections.retry_after = milliseconds(100);
     options.connections.connect_timeout = seconds(2);
@@ -358,7 +358,7 @@ TEST(DatabaseSessions, ADatabaseThatIsAwayFailsClearlyAndIsUsedAgainWhenBack) {
 
 TEST(DatabaseSessions, RowsOfTheEarlierFormatAreDeletedAtStart) {
   TABRIX_REQUIRE_PG();
-  testing::PgTestDatabase db;
+  tabrix::testing::PgTestDatabase db;
   std::string kept;
   {
     Server before(db.params());
@@ -366,7 +366,7 @@ TEST(DatabaseSessions, RowsOfTheEarlierFormatAreDeletedAtStart) {
   }
   // A row as an earlier version wrote it: "TBS" 1, one entry set_dns.
   std::string old_id(32, 'b');
-  testing::RunSql(db.keywords(), "INSERT INTO tabrix.sessions VALUES ('" + old_id +
+  tabrix::testing::RunSql(db.keywords(), "INSERT INTO tabrix.sessions VALUES ('" + old_id +
                                      "', '\\x5442530101077365745f646e73080178'::bytea, " +
                                      std::to_string(std::numeric_limits<long long>::max()) + ")");
   ASSERT_EQ(Rows(db).size(), 2u);
@@ -382,7 +382,7 @@ TEST(DatabaseSessions, RowsOfTheEarlierFormatAreDeletedAtStart) {
 // ("set_user1_username = ..." lines).
 class DatabaseSite {
  public:
-  DatabaseSite(const testing::PgTestDatabase& db, const std::string& users) {
+  DatabaseSite(const tabrix::testing::PgTestDatabase& db, const std::string& users) {
     dir_ = std::filesystem::temp_directory_path() /
            ("tabrix_db_site_" + std::to_string(getpid()) + "_" + std::to_string(++count_));
     std::filesystem::create_directories(dir_);
@@ -430,7 +430,7 @@ constexpr const char* kAdaFirst =
 
 TEST(DatabaseSessions, ASiteKeepsARowOnlyForALoginAndNoRowHoldsASetting) {
   TABRIX_REQUIRE_PG();
-  testing::PgTestDatabase db;
+  tabrix::testing::PgTestDatabase db;
   DatabaseSite site(db, kAdaFirst);
   HttpResponse visits[] = {
       site.Send("GET", "/Login.asp", ""),
@@ -454,7 +454,7 @@ TEST(DatabaseSessions, ASiteKeepsARowOnlyForALoginAndNoRowHoldsASetting) {
 
 TEST(DatabaseSessions, AStoredLoginEndsWhenItsUserNumberNamesSomeoneElse) {
   TABRIX_REQUIRE_PG();
-  testing::PgTestDatabase db;
+  tabrix::testing::PgTestDatabase db;
   std::string cookie;
   {
     DatabaseSite before(db, kAdaFirst);

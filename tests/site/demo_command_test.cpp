@@ -21,10 +21,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-bool Has(const std::string& text, const std::string& part) {
-  return text.find(part) != std::string::npos;
-}
-
 // `tabrix demo --serve` on a free port, with what it printed first.
 class ServedDemo {
  public:

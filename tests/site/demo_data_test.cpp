@@ -78,7 +78,7 @@ class LoadedDemo : public ::testing::Test {
         << sql << ": " << sqlite3_errmsg(db_);
   }
 
-  testing::TestFolder folder_;
+  tabrix::testing::TestFolder folder_;
   fs::path file_;
   std::int64_t lines_ = 0;
   sqlite3* db_ = nullptr;

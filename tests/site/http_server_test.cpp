@@ -26,10 +26,10 @@ namespace {
 
 using namespace std::chrono_literals;
 using namespace std::string_literals;
-using testing::Exchange;
-using testing::HttpReply;
-using testing::HttpTestConnection;
-using testing::MakeRequest;
+using tabrix::testing::Exchange;
+using tabrix::testing::HttpReply;
+using tabrix::testing::HttpTestConnection;
+using tabrix::testing::MakeRequest;
 
 // The text "/page" answers: HTML well over a kilobyte.
 std::string PageText() {
@@ -662,7 +662,7 @@ TEST_F(HttpServerTest, TextOverAKilobyteIsGzipCodedForClientsThatAcceptIt) {
       EXPECT_EQ(reply->Header("content-encoding").value_or(""), "gzip");
       EXPECT_EQ(reply->Header("content-length"), std::to_string(reply->body.size()));
       EXPECT_LT(reply->body.size(), plain.size() / 2);
-      EXPECT_EQ(testing::Gunzip(reply->body).value_or("(not gzip)"), plain);
+      EXPECT_EQ(tabrix::testing::Gunzip(reply->body).value_or("(not gzip)"), plain);
     } else {
       EXPECT_FALSE(reply->Header("content-encoding"));
       EXPECT_EQ(reply->body, head ? "" : plain);

@@ -17,9 +17,9 @@ namespace tabrix::site {
 namespace {
 
 namespace fs = std::filesystem;
-using testing::ProcessRun;
-using testing::RunTabrix;
-using testing::TestFolder;
+using tabrix::testing::ProcessRun;
+using tabrix::testing::RunTabrix;
+using tabrix::testing::TestFolder;
 
 struct Member {
   int slot;

@@ -80,10 +80,6 @@ long long RowCount(const TestDatabase& db, const std::string& table) {
   return count;
 }
 
-bool Has(const std::string& text, const std::string& part) {
-  return text.find(part) != std::string::npos;
-}
-
 class OneCommandSite : public ::testing::Test {
  protected:
   // Serves `args` (a database or a configuration) and logs the

@@ -24,10 +24,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-bool Has(const std::string& text, const std::string& part) {
-  return text.find(part) != std::string::npos;
-}
-
 TEST(PgDemoTarget, AUriOrKeywordsBecomeTheSitesConnectionString) {
   struct Case {
     const char* address;
@@ -112,7 +108,7 @@ class PgDemo : public ::testing::Test {
     words.insert(words.end(), more.begin(), more.end());
     return RunTabrix(folder_.path(), words);
   }
-  std::string Value(const std::string& sql) { return testing::Value(database_->keywords(), sql); }
+  std::string Value(const std::string& sql) { return tabrix::testing::Value(database_->keywords(), sql); }
   fs::path dir() const { return folder_.path() / "d"; }
 
   TestFolder folder_;
@@ -207,7 +203,7 @@ TEST_F(PgDemo, WhatItMustNotTouchIsRefusedAndKept) {
     EXPECT_EQ(run.exit_code, 2);
     EXPECT_TRUE(Has(run.err, c.message)) << run.err;
     EXPECT_FALSE(fs::exists(dir() / "site.toml"));
-    EXPECT_EQ(testing::Value(database.keywords(),
+    EXPECT_EQ(tabrix::testing::Value(database.keywords(),
                              "SELECT COUNT(*) FROM pg_tables WHERE schemaname = 'public'"),
               c.setup_sql ? "1" : "0");
   }
@@ -220,7 +216,7 @@ TEST_F(PgDemo, WhatItMustNotTouchIsRefusedAndKept) {
       RunTabrix(folder_.path(), {"demo", "--dir", "d", "--postgres", other.keywords()});
   EXPECT_EQ(run.exit_code, 2);
   EXPECT_TRUE(Has(run.err, "names another database connection")) << run.err;
-  EXPECT_EQ(testing::Value(other.keywords(),
+  EXPECT_EQ(tabrix::testing::Value(other.keywords(),
                            "SELECT COUNT(*) FROM pg_tables WHERE schemaname = 'public'"),
             "0");
 }

@@ -21,10 +21,6 @@
 namespace tabrix::testing {
 namespace {
 
-bool Has(const std::string &text, const std::string &part) {
-  return text.find(part) != std::string::npos;
-}
-
 TEST(PgReach, TheSessionStoreOpensTheNamedDatabaseWithTheSitesTimeouts) {
   TABRIX_REQUIRE_PG();
   PgTestDatabase db;

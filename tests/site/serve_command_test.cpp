@@ -17,11 +17,11 @@
 namespace tabrix::site {
 namespace {
 
-using testing::Exchange;
-using testing::MakeRequest;
-using testing::RunTabrix;
-using testing::TabrixServer;
-using testing::TestFolder;
+using tabrix::testing::Exchange;
+using tabrix::testing::MakeRequest;
+using tabrix::testing::RunTabrix;
+using tabrix::testing::TabrixServer;
+using tabrix::testing::TestFolder;
 
 // The access-log lines in `text`, in order.
 std::vector<std::string> AccessLines(const std::string& text) {
@@ -77,7 +77,7 @@ TEST(ServeCommandTest, SigintStopsItCleanlyToo) {
   TestFolder folder;
   TabrixServer server({"--listen", "127.0.0.1:0"}, folder.path());
   ASSERT_TRUE(server.listening());
-  testing::HttpTestConnection idle(server.port());  // an open keep-alive connection
+  tabrix::testing::HttpTestConnection idle(server.port());  // an open keep-alive connection
   ASSERT_TRUE(idle.connected());
   EXPECT_EQ(server.Stop(SIGINT), 0) << server.Stderr();
   EXPECT_TRUE(idle.WaitClosed());
@@ -132,17 +132,17 @@ TEST(ServeCommandTest, WithFewDescriptorsIdleConnectionsMakeRoomForANewRequest) 
     if (kSanitized && *config != '\0') continue;
     TestFolder folder;
     std::ofstream(folder.path() / "site.toml") << config;
-    testing::TabrixServerLaunch launch;
+    tabrix::testing::TabrixServerLaunch launch;
     launch.max_open_files = 64;
     TabrixServer server({"--config", "site.toml", "--listen", "127.0.0.1:0"}, folder.path(),
                         launch);
     ASSERT_TRUE(server.listening()) << server.Stderr();
-    std::vector<std::unique_ptr<testing::HttpTestConnection>> idle;
+    std::vector<std::unique_ptr<tabrix::testing::HttpTestConnection>> idle;
     for (int i = 0; i < 80; ++i) {
-      idle.push_back(std::make_unique<testing::HttpTestConnection>(server.port()));
+      idle.push_back(std::make_unique<tabrix::testing::HttpTestConnection>(server.port()));
       ASSERT_TRUE(idle.back()->connected());
     }
-    testing::HttpTestConnection fresh(server.port());
+    tabrix::testing::HttpTestConnection fresh(server.port());
     fresh.Send(MakeRequest("GET", "/images/but_search.gif"));
     auto reply = fresh.ReadReply();
     ASSERT_TRUE(reply) << config << server.Stderr();

@@ -17,7 +17,7 @@ struct Case {
   std::vector<std::string> warnings;
 };
 
-std::vector<std::pair<std::string, Variant>> Session(const std::vector<std::string>& keys) {
+std::vector<std::pair<std::string, Variant>> SessionOf(const std::vector<std::string>& keys) {
   std::vector<std::pair<std::string, Variant>> session;
   for (const std::string& key : keys) session.emplace_back(key, Variant("x"));
   return session;
@@ -73,7 +73,7 @@ TEST(UnreadSettingWarnings, NamesWhatAKeyWasProbablyMeantToBe) {
         "[session] set_dn is read by no setting; did you mean set_dns?"}},
   };
   for (const Case& c : cases)
-    EXPECT_EQ(UnreadSettingWarnings(Session(c.keys), c.tables), c.warnings) << c.what;
+    EXPECT_EQ(UnreadSettingWarnings(SessionOf(c.keys), c.tables), c.warnings) << c.what;
 }
 
 TEST(UnreadSettingWarnings, NumberedEntriesAfterAGapOrOutOfRangeAreNeverRead) {
@@ -108,12 +108,12 @@ TEST(UnreadSettingWarnings, NumberedEntriesAfterAGapOrOutOfRangeAreNeverRead) {
         "from 1 to 10000, without leading zeros"}},
   };
   for (const Case& c : cases)
-    EXPECT_EQ(UnreadSettingWarnings(Session(c.keys), c.tables), c.warnings) << c.what;
+    EXPECT_EQ(UnreadSettingWarnings(SessionOf(c.keys), c.tables), c.warnings) << c.what;
 }
 
 TEST(UnreadSettingWarnings, AKeyOutsideTheSettingsIsCalledOut) {
   // Such a value reads through into every session, "UserOk" among them.
-  EXPECT_EQ(UnreadSettingWarnings(Session({"UserOk", "dns"}), {}),
+  EXPECT_EQ(UnreadSettingWarnings(SessionOf({"UserOk", "dns"}), {}),
             (std::vector<std::string>{
                 "[session] UserOk is read by no setting (setting names begin with set_; a value "
                 "under another name reads into every visitor's session)",

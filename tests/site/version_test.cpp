@@ -12,9 +12,9 @@
 namespace tabrix::site {
 namespace {
 
-using testing::RunTabrix;
-using testing::TabrixServer;
-using testing::TestFolder;
+using tabrix::testing::RunTabrix;
+using tabrix::testing::TabrixServer;
+using tabrix::testing::TestFolder;
 
 TEST(Version, BothFlagsPrintTheProjectsVersion) {
   TestFolder folder;

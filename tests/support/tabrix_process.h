@@ -35,4 +35,9 @@ class TestFolder {
   std::filesystem::path path_;
 };
 
+// Whether `text` holds `part` (the program's output, a page).
+inline bool Has(const std::string& text, const std::string& part) {
+  return text.find(part) != std::string::npos;
+}
+
 }  // namespace tabrix::testing

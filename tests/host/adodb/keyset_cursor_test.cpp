@@ -17,7 +17,7 @@ using testing::OpenKeyset;
 using testing::OpenStatic;
 using testing::Raised;
 
-constexpr const char* kShop = R"sql(
+constexpr const char* kKeysetShop = R"sql(
   CREATE TABLE Items(Id INTEGER PRIMARY KEY AUTOINCREMENT, Code TEXT NOT NULL UNIQUE,
                      Note TEXT DEFAULT 'none', Added DATE);
   INSERT INTO Items(Code) VALUES ('a'), ('b');
@@ -30,7 +30,7 @@ constexpr const char* kShop = R"sql(
 
 class KeysetCursor : public ::testing::Test {
  protected:
-  SqliteFixture db_{kShop};
+  SqliteFixture db_{kKeysetShop};
   std::shared_ptr<Recordset> Keyset(const std::string& sql) {
     return OpenKeyset(sql, db_.connection_string());
   }

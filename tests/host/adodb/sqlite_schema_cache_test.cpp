@@ -22,7 +22,7 @@ namespace {
 
 using tabrix::testing::SqliteFixture;
 
-constexpr const char* kShop = R"sql(
+constexpr const char* kCachedShop = R"sql(
   CREATE TABLE customers(id INTEGER PRIMARY KEY, name TEXT);
   CREATE TABLE orders(id INTEGER PRIMARY KEY, customer_id INTEGER, placed DATE);
   INSERT INTO customers VALUES (1, 'Ann');
@@ -74,7 +74,7 @@ bool Lists(ConnectionBackend& db, const std::string& table) {
 }
 
 TEST(SqliteSchemaCache, WhatWasReadIsAnsweredAfterAVersionCheckAlone) {
-  SqliteFixture file(kShop);
+  SqliteFixture file(kCachedShop);
   struct {
     const char* what;
     std::function<void(ConnectionBackend&)> use;
@@ -130,7 +130,7 @@ TEST(SqliteSchemaCache, AChangeByAnotherConnectionIsSeenByTheNextUse) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.change);
-    SqliteFixture file(kShop);
+    SqliteFixture file(kCachedShop);
     TracedConnection db(file.connection_string());
     // Everything read once, and kept.
     db->ListTables();
@@ -153,7 +153,7 @@ TEST(SqliteSchemaCache, ATemporaryTableOfTheConnectionsOwnIsSeen) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.how);
-    SqliteFixture file(kShop);
+    SqliteFixture file(kCachedShop);
     TracedConnection db(file.connection_string());
     EXPECT_EQ(db->DescribeTable({"", "orders"}).ref.schema, "main");
     // A temporary table of the same name hides the main one.

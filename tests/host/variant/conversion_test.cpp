@@ -16,12 +16,12 @@ using tabrix::testing::ErrorNumberOf;
 namespace tabrix {
 namespace {
 
-class Thing : public Object {
+class ConvertedThing : public Object {
  public:
   std::string_view ClassName() const override { return "Thing"; }
 };
 
-Variant AnObject() { return Variant(std::make_shared<Thing>()); }
+Variant AnObject() { return Variant(std::make_shared<ConvertedThing>()); }
 Variant AnArray() { return Variant::Array({Variant(1), Variant(2)}); }
 Variant Money(double amount) {
   return Variant(CurrencyValue{static_cast<std::int64_t>(std::llround(amount * 10000))});

@@ -93,7 +93,7 @@ TEST_F(StaticFilesTest, TextIsGzipCodedForClientsThatAcceptItAndImagesNever) {
     EXPECT_FALSE(plain.Header("content-encoding"));
     ASSERT_EQ(coded.Header("content-encoding").value_or(""), "gzip");
     EXPECT_EQ(coded.Header("content-type"), plain.Header("content-type"));
-    EXPECT_EQ(testing::Gunzip(coded.body).value_or("(not gzip)"), plain.body);
+    EXPECT_EQ(tabrix::testing::Gunzip(coded.body).value_or("(not gzip)"), plain.body);
     // Each form has its own validator, and either one answers 304.
     std::string plain_tag = plain.Header("etag").value_or("");
     std::string coded_tag = coded.Header("etag").value_or("");
