@@ -440,8 +440,115 @@ function TabrixListPageSetUp() {
   TabrixEmptyState(list, filters, list.grid);
 }
 
+// ---------------------------------------------------------------------------
+// Dates on the add and update forms: the form writes a date as lists (day,
+// month, year, and hour and minute for a time). A native date picker under
+// them sets the lists and follows them; "--" in any list empties it.
+function TabrixTwoDigits(n) { return (n < 10 ? '0' : '') + n; }
+
+// The lists of the date named `base` in `form`, or null when it has none.
+function TabrixDateLists(form, base) {
+  var lists = {};
+  var found = true;
+  ['d', 'm', 'y', 'h', 'i'].forEach(function (part) {
+    var list = form.elements[base + '_' + part];
+    if (list && list.tagName === 'SELECT') lists[part] = list;
+    else if (part === 'd' || part === 'm' || part === 'y') found = false;
+  });
+  if (!found) return null;
+  lists.withTime = !!(lists.h && lists.i);
+  return lists;
+}
+
+// The picker's value for what the lists show: "" unless every part is
+// chosen and they make a real date.
+function TabrixPickerValue(lists) {
+  var d = Number(lists.d.value), m = Number(lists.m.value), y = Number(lists.y.value);
+  if (!lists.d.value || !lists.m.value || !lists.y.value) return '';
+  var date = new Date(Date.UTC(2000, m - 1, d));
+  date.setUTCFullYear(y);
+  if (date.getUTCDate() !== d || date.getUTCMonth() !== m - 1) return '';
+  var text = String(y).padStart(4, '0') + '-' + TabrixTwoDigits(m) + '-' + TabrixTwoDigits(d);
+  if (!lists.withTime) return text;
+  if (!lists.h.value || !lists.i.value) return '';
+  return text + 'T' + TabrixTwoDigits(Number(lists.h.value)) + ':' +
+    TabrixTwoDigits(Number(lists.i.value));
+}
+
+// Chooses `value` in `list`; a year outside the list is added to it, as
+// the form itself stretches its years to take in a year it shows.
+function TabrixChoose(list, value) {
+  var has = Array.prototype.some.call(list.options, function (o) { return o.value === value; });
+  if (!has) list.appendChild(new Option(value, value));
+  list.value = value;
+}
+
+function TabrixDatePicker(form, base) {
+  var lists = TabrixDateLists(form, base);
+  if (!lists) return;
+  var last = lists.withTime ? lists.i : lists.y;
+  var years = Array.prototype.map.call(lists.y.options, function (o) { return o.value; })
+    .filter(function (v) { return v !== ''; }).map(Number);
+  var picker = document.createElement('input');
+  picker.type = lists.withTime ? 'datetime-local' : 'date';
+  picker.className = 'tabrix-date-picker';
+  if (years.length > 0) {
+    picker.min = String(Math.min.apply(null, years)).padStart(4, '0') + '-01-01' +
+      (lists.withTime ? 'T00:00' : '');
+    picker.max = String(Math.max.apply(null, years)).padStart(4, '0') + '-12-31' +
+      (lists.withTime ? 'T23:59' : '');
+  }
+  var row = last.closest('tr');
+  var caption = row ? TabrixCaptionText(row.querySelector(':scope > th')) : '';
+  picker.setAttribute('aria-label', (caption || base) + ', calendar');
+  picker.value = TabrixPickerValue(lists);
+  var line = document.createElement('div');
+  line.className = 'tabrix-date-picker-line';
+  line.appendChild(picker);
+  last.parentNode.insertBefore(line, last.nextSibling);
+
+  var parts = lists.withTime ? ['d', 'm', 'y', 'h', 'i'] : ['d', 'm', 'y'];
+  parts.forEach(function (part) {
+    lists[part].addEventListener('change', function () { picker.value = TabrixPickerValue(lists); });
+  });
+  // The picker's own input and change events reach the form, which ticks
+  // the field's update box like any other edit.
+  picker.addEventListener('change', function () {
+    var match = /^(\d{4,})-(\d\d)-(\d\d)(?:T(\d\d):(\d\d))?/.exec(picker.value);
+    if (!match) {
+      // Emptied: the lists empty too where the date may be empty.
+      var empty = parts.every(function (part) {
+        return Array.prototype.some.call(lists[part].options, function (o) { return o.value === ''; });
+      });
+      if (empty) parts.forEach(function (part) { lists[part].value = ''; });
+      else picker.value = TabrixPickerValue(lists);
+      return;
+    }
+    TabrixChoose(lists.d, String(Number(match[3])));
+    TabrixChoose(lists.m, String(Number(match[2])));
+    TabrixChoose(lists.y, String(Number(match[1])));
+    if (lists.withTime) {
+      TabrixChoose(lists.h, String(Number(match[4] || 0)));
+      TabrixChoose(lists.i, String(Number(match[5] || 0)));
+    }
+  });
+}
+
+function TabrixDatePickers() {
+  Array.prototype.forEach.call(document.forms, function (form) {
+    if (!/(?:^|\/)(?:Add|Update)\.asp$/i.test(form.getAttribute('action') || '')) return;
+    var bases = [];
+    Array.prototype.forEach.call(form.elements, function (control) {
+      var match = control.tagName === 'SELECT' && /^(.+)_d$/.exec(control.name || '');
+      if (match && bases.indexOf(match[1]) < 0) bases.push(match[1]);
+    });
+    bases.forEach(function (base) { TabrixDatePicker(form, base); });
+  });
+}
+
 document.addEventListener('DOMContentLoaded', function () {
   Array.prototype.forEach.call(document.querySelectorAll('form[action="Update.asp"]'), TabrixWatchUpdateForm);
+  TabrixDatePickers();
   TabrixListPageSetUp();
 });
 

@@ -408,6 +408,35 @@ for (const viewport of viewports) {
       listUrl = visit.listUrl(`ship_city=${viewport.city}`);
     });
 
+    step('date picker', async (page) => {
+      await page.click('a:text-is("Update")');
+      await page.waitForURL(/Update\.asp/);
+      // The calendar follows the lists and sets them; its edit ticks the field.
+      const ordered = page.getByLabel('Order date, calendar', { exact: true });
+      assert.equal(await ordered.inputValue(), '2024-03-15');
+      await ordered.fill('2024-04-20');
+      for (const [part, value] of [['d', '20'], ['m', '4'], ['y', '2024']])
+        assert.equal(await page.inputValue(`select[name=order_date_${part}]`), value, part);
+      assert.ok(await page.isChecked('input[name=Checked_order_date]'));
+      const shipped = page.getByLabel('Shipped, calendar', { exact: true });
+      assert.equal(await shipped.getAttribute('type'), 'datetime-local');
+      await shipped.fill('2024-05-06T07:08');
+      for (const [part, value] of [['d', '6'], ['m', '5'], ['y', '2024'], ['h', '7'], ['i', '8']])
+        assert.equal(await page.inputValue(`select[name=shipped_at_${part}]`), value, part);
+      // "--" in a list empties the calendar; a whole date in the lists fills it again.
+      await page.selectOption('select[name=shipped_at_d]', '');
+      assert.equal(await shipped.inputValue(), '');
+      await page.selectOption('select[name=shipped_at_d]', '6');
+      assert.equal(await shipped.inputValue(), '2024-05-06T07:08');
+      assert.ok(await page.isChecked('input[name=Checked_shipped_at]'));
+      await visit.shot('date-picker-form');
+      await page.getByRole('button', { name: 'Update', exact: true }).click();
+      await page.waitForURL(/Info\.asp/);
+      assert.match(await page.locator('.msg').innerText(), /Record updated successfully!/);
+      assert.equal((await page.locator('tr:has(th:text-is("Order date")) td').innerText()).trim(), '20 April 2024');
+      assert.match(await page.locator('tr:has(th:text-is("Shipped")) td').innerText(), /6 May 2024.*07:08/);
+    });
+
     step('delete', async (page) => {
       await page.goto(listUrl);
       assert.equal(await visit.total(), 1);
