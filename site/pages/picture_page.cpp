@@ -45,7 +45,7 @@ std::string DownloadName(const std::string& field) {
 // that are no picture are only ever saved, never shown.
 HttpResponse ValueAnswer(std::string bytes, const std::string& field) {
   HttpResponse response;
-  PictureKind kind = PictureKindOf(bytes.substr(0, kPictureMagicBytes));
+  PictureKind kind = PictureKindOf(bytes);
   if (kind == PictureKind::kNone) {
     response.SetHeader("Content-Type", "application/octet-stream");
     response.SetHeader("Content-Disposition",
