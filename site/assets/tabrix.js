@@ -58,6 +58,61 @@ function TabrixYesNoChoices() {
 document.addEventListener('DOMContentLoaded', TabrixYesNoChoices);
 
 // ---------------------------------------------------------------------------
+// The record page's stored bytes. The component writes "-" for a long
+// binary field; the page lists those that hold a value (the JSON in
+// #tabrix-pictures: the field's line in the record's table, its caption,
+// size, kind and address). A picture becomes a thumbnail that links to the
+// full size, other bytes a download link with their size.
+function TabrixSizeWords(bytes) {
+  if (bytes < 1024) return bytes + (bytes === 1 ? ' byte' : ' bytes');
+  var units = ['KB', 'MB', 'GB'];
+  var size = bytes / 1024;
+  var unit = 0;
+  while (size >= 1024 && unit < units.length - 1) { size /= 1024; unit++; }
+  return size.toFixed(1) + ' ' + units[unit];
+}
+
+function TabrixRecordPictures() {
+  var hint = document.getElementById('tabrix-pictures');
+  if (!hint) return;
+  var pictures;
+  try { pictures = JSON.parse(hint.textContent); } catch (e) { return; }
+  // The record's table: the one whose lines are caption headers and values.
+  var table = null;
+  document.querySelectorAll('#main table').forEach(function (candidate) {
+    if (!table && candidate.querySelector(':scope > thead > tr > th[width="130"]')) table = candidate;
+  });
+  if (!table) return;
+  var lines = table.querySelectorAll(':scope > thead > tr');
+  pictures.forEach(function (picture) {
+    var line = lines[picture.line];
+    var cell = line && line.querySelector(':scope > td');
+    var head = line && line.querySelector(':scope > th');
+    // A line that is not the field's (another table's markup) is left as it is.
+    if (!cell || !head || head.textContent.trim() !== String(picture.caption).trim()) return;
+    var link = document.createElement('a');
+    link.href = picture.href;
+    if (picture.kind) {
+      link.className = 'tabrix-picture';
+      link.title = picture.caption + ', full size';
+      var image = document.createElement('img');
+      image.className = 'tabrix-thumbnail';
+      image.src = picture.href;
+      image.alt = picture.caption;
+      image.loading = 'lazy';
+      link.appendChild(image);
+    } else {
+      link.className = 'tabrix-download';
+      link.setAttribute('download', '');
+      link.textContent = 'Download ' + picture.caption + ' (' + TabrixSizeWords(picture.bytes) + ')';
+    }
+    cell.textContent = '';
+    cell.appendChild(link);
+  });
+}
+document.addEventListener('DOMContentLoaded', TabrixRecordPictures);
+
+// ---------------------------------------------------------------------------
 // The update form: a changed field is a field to update. The form writes
 // only the fields whose "Checked_<field>" box is ticked, so an edit ticks
 // the box of its row, and a ticked row is marked.

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstdio>
 #include <stdexcept>
 #include <string_view>
@@ -203,7 +204,11 @@ std::vector<std::int64_t> WriteProducts(const DemoCounts& counts, DemoRandom& ra
     row.emplace_back(Money(cents));
     row.emplace_back(random.Between(0, 500));
     row.emplace_back(random.OneIn(12));
-    row.emplace_back(DemoBlob{PictureGif(static_cast<std::uint64_t>(id))});
+    // Every fifth product has no picture yet.
+    if (id % 5 == 0)
+      row.emplace_back(std::monostate{});
+    else
+      row.emplace_back(DemoBlob{PictureGif(static_cast<std::uint64_t>(id))});
     row.emplace_back("A " + Lower(material) + " " + Lower(product.noun) + " from the " +
                      Lower(product.category) + " range.\r\nMade to last.");
     writer.Write();
@@ -324,7 +329,9 @@ std::string PictureGif(std::uint64_t seed) {
   static constexpr std::array<std::array<unsigned char, 3>, 6> kColours = {
       {{37, 99, 235}, {22, 163, 74}, {220, 38, 38}, {234, 179, 8}, {147, 51, 234}, {8, 145, 178}}};
   const auto& colour = kColours[seed % kColours.size()];
-  constexpr int kSize = 16;
+  constexpr int kSize = 64;
+  // The shape: a disc, a square or a diamond, as the seed picks.
+  const std::uint64_t shape = seed / kColours.size() % 3;
   // Palette: 0 background, 1 the shape, 2 its outline, 3 a highlight.
   std::string gif = "GIF89a";
   auto put16 = [&](int v) {
@@ -351,9 +358,14 @@ std::string PictureGif(std::uint64_t seed) {
   std::vector<int> codes;
   for (int i = 0; i < kSize * kSize; ++i) {
     int x = i % kSize, y = i / kSize;
-    int dx = 2 * x - 15, dy = 2 * y - 15;
-    int r2 = dx * dx + dy * dy;
-    int pixel = r2 > 196 ? 0 : r2 > 144 ? 2 : (dx + 5) * (dx + 5) + (dy + 5) * (dy + 5) < 20 ? 3 : 1;
+    int dx = 2 * x - (kSize - 1), dy = 2 * y - (kSize - 1);
+    int ax = dx < 0 ? -dx : dx, ay = dy < 0 ? -dy : dy;
+    // The distance from the centre, in half pixels, as the shape measures it.
+    int reach = shape == 0 ? static_cast<int>(std::sqrt(static_cast<double>(dx * dx + dy * dy)))
+                : shape == 1 ? std::max(ax, ay)
+                             : (ax + ay) * 3 / 4;
+    int hx = dx + 20, hy = dy + 20;
+    int pixel = reach > 56 ? 0 : reach > 48 ? 2 : hx * hx + hy * hy < 80 ? 3 : 1;
     if (i % 2 == 0) codes.push_back(kClear);
     codes.push_back(pixel);
   }

@@ -53,8 +53,8 @@ std::int64_t WriteDemo(const DemoDialect& dialect, std::int64_t orders, const Ru
 // "YYYY-MM-DD" of the day `days` after 1970-01-01.
 std::string IsoDate(std::int64_t days);
 
-// A small GIF image (16x16): a round shape in one of a few colours picked
-// by `seed`.
+// A small GIF image (64x64): a disc, square or diamond with an outline and
+// a highlight, in one of a few colours, all picked by `seed`.
 std::string PictureGif(std::uint64_t seed);
 
 }  // namespace tabrix::site::demo

@@ -149,6 +149,11 @@ HttpResponse NotFoundAnswer(const std::string& menu) {
                    "There is no such page here. Choose a table from the menu.", menu);
 }
 
+HttpResponse StatusAnswer(int status, const std::string& heading, const std::string& text,
+                          const std::string& menu) {
+  return BoxAnswer(status, heading, heading, HtmlEscape(text), menu);
+}
+
 HttpResponse ForbiddenAnswer() {
   return BoxAnswer(403, "Refused", "Refused",
                    "This form was not sent from this site's own pages, so nothing was changed.",

@@ -22,6 +22,10 @@ HttpResponse RedirectAnswer(const std::string& location);
 
 // 404 in the layout; `menu` is the menu column or "".
 HttpResponse NotFoundAnswer(const std::string& menu);
+// `status` in the layout, its box headed `heading` with the plain text
+// `text`: for what the other answers do not name (409, 413).
+HttpResponse StatusAnswer(int status, const std::string& heading, const std::string& text,
+                          const std::string& menu);
 // 403 for a POST that did not come from the site's own pages.
 HttpResponse ForbiddenAnswer();
 // 403 in the layout for a page the visitor may not see; `message` is

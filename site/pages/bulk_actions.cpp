@@ -98,6 +98,8 @@ std::vector<ExportColumn> ListColumns(Tabrix1& page) {
     if (!Granted(page.YetkiKontrolField(page.CurrentTable, name, Variant("V")))) continue;
     if (!IsEmptyText(page.ListFields) && !IsListItem(page.ListFields, name)) continue;
     Variant type = FieldType(page, i);
+    // A file of values has no place for a picture's bytes.
+    if (IsNumeric(type) && ToLong(type) == adodb::kLongVarBinary) continue;
     columns.push_back({ConcatText(name), ConcatText(FieldCaptionOf(page, i)),
                        type.IsEmpty() ? 0 : static_cast<long>(ToLong(type))});
   }

@@ -31,9 +31,10 @@ struct ExportColumn {
   long type = 0;        // its ADO type
 };
 
-// The list page's columns for `page`'s current table: the fields the user
-// may view that ListFields names, or all of them when it names none. The
-// component's field list must be loaded.
+// The columns of an export of `page`'s current table: the list page's (the
+// fields the user may view that ListFields names, or all of them when it
+// names none) without the long binary fields. The component's field list
+// must be loaded.
 std::vector<ExportColumn> ListColumns(Tabrix1& page);
 
 // Deletes, or sets the action's values on, every record from the current
@@ -41,8 +42,7 @@ std::vector<ExportColumn> ListColumns(Tabrix1& page);
 void ApplyChangeAction(const BulkAction& action, adodb::Recordset& rs);
 
 // The CSV of the records from the current one to the end, with the columns
-// the list page shows for `page`'s current table (ListFields, else every
-// field the user may view). The component's field list must be loaded.
+// of ListColumns. The component's field list must be loaded.
 std::string ExportCsv(Tabrix1& page, adodb::Recordset& rs);
 
 // One CSV cell of text: neutralised against formulas, quoted when it holds

@@ -22,6 +22,7 @@
 #include "site/pages/layout.h"
 #include "site/pages/list_return.h"
 #include "site/pages/page_run.h"
+#include "site/pages/record_pictures.h"
 #include "site/pages/referring_rows.h"
 
 namespace tabrix::site {
@@ -162,6 +163,7 @@ HttpResponse ServeComponentPage(const SiteContext& site, Route route, const Http
   std::string referring;  // the record page's list of rows that refer to it
   std::string history_link;
   std::string field_kinds;  // what the site's script needs to know of the fields
+  std::string pictures;     // the record page's binary values, for the site's script
   std::string list_return;  // after a bulk action: the way back to its list
   std::string export_links;  // the list page's links to export its whole result
   try {
@@ -184,6 +186,7 @@ HttpResponse ServeComponentPage(const SiteContext& site, Route route, const Http
           history_link = HistoryLink(page, page.Param("id"));
         if (site.config.referring_keys)
           referring = ReferringRowsHtml(page, *site.config.referring_keys, page.Param("id"));
+        pictures = RecordPicturesScript(page, page.Param("t"), page.Param("id"));
         break;
       case Route::kAdd: page.Add(table); break;
       case Route::kUpdate: page.Update(table, page.Param("id")); break;
@@ -241,7 +244,8 @@ HttpResponse ServeComponentPage(const SiteContext& site, Route route, const Http
   if (output.redirect()) return RedirectAnswer(*output.redirect());
   if (IsLocationScript(output.buffer())) return HtmlAnswer(200, output.buffer());
   std::string body =
-      output.buffer() + export_links + history_link + referring + list_return + field_kinds;
+      output.buffer() + export_links + history_link + referring + list_return + field_kinds +
+      pictures;
   return HtmlAnswer(200, RenderLayout({title, menu, TakeMessage(session), body, title}));
 }
 

@@ -32,12 +32,16 @@ std::string FieldKindsScript(Tabrix1& page, std::string_view html) {
   // tell which choice a text box held.
   const std::string& tag = Locale::Current().tag();
   regional::BooleanWords words = regional::BooleanWordsFor(tag.substr(0, tag.find('-')));
-  // "<" written as \u003c, so no name can end the script element.
-  nlohmann::json kinds{{"yesno", yes_no}, {"false_word", words.false_word}};
-  std::string json = kinds.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+  return JsonScriptElement(
+      "tabrix-fields", nlohmann::json{{"yesno", yes_no}, {"false_word", words.false_word}});
+}
+
+std::string JsonScriptElement(std::string_view id, const nlohmann::json& json) {
+  std::string text = json.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
   std::string safe;
-  for (char c : json) safe += c == '<' ? std::string("\\u003c") : std::string(1, c);
-  return "<script type=\"application/json\" id=\"tabrix-fields\">" + safe + "</script>";
+  for (char c : text) safe += c == '<' ? std::string("\\u003c") : std::string(1, c);
+  return "<script type=\"application/json\" id=\"" + std::string(id) + "\">" + safe +
+         "</script>";
 }
 
 }  // namespace tabrix::site

@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include <nlohmann/json.hpp>
+
 #include "component/tabrix1.h"
 
 namespace tabrix::site {
@@ -15,5 +17,9 @@ namespace tabrix::site {
 // text boxes; "" when none is yes/no or no table was read. Reads the
 // table's field list when the page method did not.
 std::string FieldKindsScript(Tabrix1& page, std::string_view html);
+
+// `<script type="application/json" id="ID">JSON</script>`, with every "<"
+// written as \u003c so no value can end the element.
+std::string JsonScriptElement(std::string_view id, const nlohmann::json& json);
 
 }  // namespace tabrix::site

@@ -44,6 +44,16 @@ HttpResponse ServeComponentPage(const SiteContext& site, Route route, const Http
 HttpResponse ServeHistoryPage(const SiteContext& site, const HttpRequest& request,
                               SessionStore::Lease& lease);
 
+// "Picture.asp?t=CODE&id=ADDRESS&f=N": the value of long binary field N
+// (1-based, in the table's order) of the record at ADDRESS, for a user the
+// record page shows that field to (others: 403). A GIF, PNG, JPEG or WebP
+// picture is served as its type, other bytes as a download. A value past
+// kMaxPictureBytes is refused (413) unread; an address that finds no row,
+// or a Null value, is 404; one that finds several rows, 409; a malformed
+// request, 400.
+HttpResponse ServePicturePage(const SiteContext& site, const HttpRequest& request,
+                              SessionStore::Lease& lease);
+
 // The session's "msg", cleared: the layout shows it once.
 std::string TakeMessage(Session& session);
 

@@ -16,6 +16,7 @@ constexpr PageRoute kPages[] = {
     {"/Info.asp", Route::kInfo},     {"/Add.asp", Route::kAdd},
     {"/Update.asp", Route::kUpdate}, {"/Action.asp", Route::kAction},
     {"/History.asp", Route::kHistory}, {"/Export.asp", Route::kExport},
+    {"/Picture.asp", Route::kPicture},
 };
 
 }  // namespace

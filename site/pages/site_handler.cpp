@@ -70,6 +70,7 @@ HttpResponse Dispatch(const SiteContext& site, Route route, const HttpRequest& r
     case Route::kLogin: return ServeLoginPage(site, request, lease);
     case Route::kHistory: return ServeHistoryPage(site, request, lease);
     case Route::kExport: return ServeExportPage(site, request, lease);
+    case Route::kPicture: return ServePicturePage(site, request, lease);
     default: return ServeComponentPage(site, route, request, lease);
   }
 }

@@ -367,6 +367,31 @@ for (const viewport of viewports) {
       assert.equal(name.trim(), customer);
     });
 
+    // A product's picture: a thumbnail that has loaded, named by its
+    // field's caption, linked to the full size.
+    step('a picture shown', async (page) => {
+      await visit.openTable('Products');
+      await page.goto(visit.listUrl('o=id&o2=Asc'));
+      await page.click('table:has(> tbody th[scope=row]) tbody > tr >> nth=0 >> th a');
+      await page.waitForURL(/Info\.asp/);
+      const thumbnail = page.locator('tr:has(th:text-is("Picture")) img.tabrix-thumbnail');
+      await thumbnail.scrollIntoViewIfNeeded();
+      assert.equal(await thumbnail.getAttribute('alt'), 'Picture');
+      await page.waitForFunction((img) => img.complete && img.naturalWidth > 0,
+        await thumbnail.elementHandle());
+      assert.equal(await thumbnail.evaluate((img) => img.naturalWidth), 64);
+      await visit.shot('picture-thumbnail');
+      const link = page.locator('tr:has(th:text-is("Picture")) a.tabrix-picture');
+      assert.match(await link.getAttribute('href'), /^Picture\.asp\?t=.*&f=\d+$/);
+      const [answer] = await Promise.all([page.waitForNavigation(), link.click()]);
+      assert.equal(answer.headers()['content-type'], 'image/gif');
+      assert.equal(await page.evaluate(() => document.images[0]?.naturalWidth), 64);
+      // The browser's own image view is no page of the site: no access check.
+      await visit.shot('picture-full-size', { check: false });
+      await page.goBack();
+      await page.waitForURL(/Info\.asp/);
+    });
+
     step('add', async (page) => {
       await visit.openTable('Orders');
       await page.getByRole('link', { name: 'Add new', exact: true }).click();

@@ -115,6 +115,10 @@ TEST_F(LoadedDemo, RowsReferToRowsThatExist) {
        "SELECT COUNT(*) FROM orders WHERE status IN (2, 3) AND shipped_at IS NULL", "0"},
       {"pictures that are not GIFs",
        "SELECT COUNT(*) FROM products WHERE substr(picture, 1, 6) <> CAST('GIF89a' AS BLOB)", "0"},
+      {"pictures not 64 by 64",
+       "SELECT COUNT(*) FROM products WHERE substr(picture, 7, 4) <> X'40004000'", "0"},
+      {"a picture missing but every fifth, or every fifth with one",
+       "SELECT COUNT(*) FROM products WHERE (picture IS NULL) <> (id % 5 = 0)", "0"},
       {"the view's total of order 7",
        "SELECT (SELECT total FROM order_totals WHERE order_id = 7) = (SELECT ROUND(SUM(quantity * "
        "unit_price * (1 - discount)), 2) FROM order_items WHERE order_id = 7)",

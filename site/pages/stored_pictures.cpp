@@ -1,0 +1,113 @@
+#include "site/pages/stored_pictures.h"
+
+#include <memory>
+
+#include "host/adodb/field.h"
+#include "host/adodb/recordset.h"
+#include "host/sql/legacy_names.h"
+#include "host/variant_ops.h"
+#include "pages/list_page_parts.h"
+#include "site/pages/picture_kind.h"
+
+namespace tabrix::site {
+
+namespace {
+
+std::string TableSql(const Tabrix1& page) {
+  return sql::BracketedName(ConcatText(page.CurrentTable));
+}
+
+// The bytes of a value read back: bytea and BLOB come as Binary; a loosely
+// typed column may hand back text.
+std::string BytesOf(const Variant& value) {
+  if (value.type() == VarType::Binary) {
+    const Bytes& bytes = value.binary();
+    return std::string(bytes.begin(), bytes.end());
+  }
+  return value.IsString() ? value.string() : std::string();
+}
+
+}  // namespace
+
+bool IsLongBinaryField(const Tabrix1& page, long number) {
+  Variant type = list_page::FieldType(page, number);
+  return IsNumeric(type) && ToLong(type) == adodb::kLongVarBinary;
+}
+
+std::vector<PictureField> ShownPictureFields(Tabrix1& page) {
+  using namespace list_page;
+  std::vector<PictureField> fields;
+  long total = FieldTotal(page);
+  long line = 0;
+  for (long i = 1; i <= total; ++i) {
+    Variant name = FieldName(page, i);
+    if (!Granted(page.YetkiKontrolField(page.CurrentTable, name, Variant("V")))) continue;
+    if (IsLongBinaryField(page, i))
+      fields.push_back({i, line, ConcatText(name), ConcatText(FieldCaptionOf(page, i))});
+    ++line;
+  }
+  return fields;
+}
+
+std::int64_t RowsAt(Tabrix1& page, const std::string& condition) {
+  std::shared_ptr<adodb::Recordset> rs = page.NewRecordset();
+  page.OpenRecordset(*rs,
+                     "select count(*) from (select 1 as one from " + TableSql(page) + " where " +
+                         condition + " limit 2) as found",
+                     adodb::kForwardOnly, adodb::kReadOnly);
+  std::int64_t rows = rs->Eof() ? 0 : ToLong(rs->Value(Variant(0L)));
+  rs->Close();
+  return rows;
+}
+
+StoredValue ReadStoredValue(Tabrix1& page, const std::string& name, const std::string& condition) {
+  std::string column = sql::LegacyName(name);
+  std::shared_ptr<adodb::Recordset> rs = page.NewRecordset();
+  page.OpenRecordset(*rs,
+                     "select case when length(" + column + ") <= " +
+                         std::to_string(kMaxPictureBytes) + " then " + column + " end, length(" +
+                         column + ") from " + TableSql(page) + " where " + condition + " limit 1",
+                     adodb::kForwardOnly, adodb::kReadOnly);
+  StoredValue value;
+  if (!rs->Eof()) {
+    Variant size = rs->Value(Variant(1L));
+    value.null = size.IsNull();
+    if (!value.null) value.bytes = ToLong(size);
+    if (!value.too_large()) value.data = BytesOf(rs->Value(Variant(0L)));
+  }
+  rs->Close();
+  return value;
+}
+
+std::vector<StoredValue> ReadValueHeads(Tabrix1& page, const std::vector<PictureField>& fields,
+                                        const std::string& condition) {
+  if (fields.empty()) return {};
+  std::string columns;
+  for (const PictureField& field : fields) {
+    std::string column = sql::LegacyName(field.name);
+    columns += (columns.empty() ? "" : ", ") + std::string("length(") + column + "), substr(" +
+               column + ", 1, " + std::to_string(kPictureMagicBytes) + ")";
+  }
+  std::shared_ptr<adodb::Recordset> rs = page.NewRecordset();
+  page.OpenRecordset(*rs,
+                     "select " + columns + " from " + TableSql(page) + " where " + condition +
+                         " limit 1",
+                     adodb::kForwardOnly, adodb::kReadOnly);
+  std::vector<StoredValue> values;
+  if (!rs->Eof()) {
+    for (long i = 0; i < static_cast<long>(fields.size()); ++i) {
+      StoredValue value;
+      Variant size = rs->Value(Variant(2 * i));
+      value.null = size.IsNull();
+      if (!value.null) {
+        value.bytes = ToLong(size);
+        value.data = BytesOf(rs->Value(Variant(2 * i + 1)));
+      }
+      values.push_back(std::move(value));
+    }
+  }
+  rs->Close();
+  return values;
+}
+
+}  // namespace tabrix::site
