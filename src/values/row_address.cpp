@@ -3,6 +3,7 @@
 #include <charconv>
 #include <cstdio>
 
+#include "host/adodb/column_attributes.h"
 #include "host/adodb/connection.h"
 #include "host/adodb/field.h"
 #include "host/sql/legacy_names.h"
@@ -246,6 +247,10 @@ std::string Condition(Tabrix1& page, const std::string& address) {
       if (!IsInvariantNumber(text)) RaiseMalformed("part " + std::to_string(i + 1) + " is not a number");
       condition += name + "=" + text;
     } else {
+      // A date part is checked here: an engine that types its literals
+      // would refuse the statement instead of finding no row.
+      if (adodb::IsDateType(type) && !adodb::ParseIsoDate(text))
+        RaiseMalformed("part " + std::to_string(i + 1) + " is not a date");
       condition += name + "='" + ConcatText(page.CheckStr(Variant(text))) + "'";
     }
   }

@@ -44,6 +44,8 @@ constexpr const char* kSchema = R"sql(
   insert into Notes values ('same', 1, 0.5);
   insert into Notes values ('other', 2, 0.30000000000000004);
   insert into Notes values ('nothing', null, null);
+  create table Visits (Day date, Room integer, Guest varchar(10), primary key (Day, Room));
+  insert into Visits values ('2024-05-01', 7, 'Ann');
 )sql";
 
 // The pages over one database, a new request (and object) per call. User 1
@@ -119,9 +121,11 @@ class Pages {
     h_->Set("set_dns", Variant(db_.connection_string()));
     h_->Set("UserId", Variant(1));
     h_->Set("set_user1_CanTable",
-            Variant("Lines[VAUD],LineView[VAUD],Codes[VAUD],Notes[VAUD],Parents[VAUD],Wide[VAUD],Products[V]"));
+            Variant("Lines[VAUD],LineView[VAUD],Codes[VAUD],Notes[VAUD],Parents[VAUD],Wide[VAUD],Visits[VAUD],"
+                    "Products[V]"));
     h_->Set("set_action1", Variant("Delete,D,ALL"));
-    for (const char* table : {"Lines", "LineView", "Codes", "Notes", "Parents", "Wide", "Products"})
+    for (const char* table :
+         {"Lines", "LineView", "Codes", "Notes", "Parents", "Wide", "Visits", "Products"})
       h_->Set(std::string("code_") + table, Variant(table));
     for (const auto& [key, value] : extra_) h_->Set(key, value);
     h_->request().SetServerVariable("SCRIPT_NAME", "/Search.asp");
@@ -187,15 +191,34 @@ TEST(RowAddresses, AKeyHoldingTheSeparatorKeepsItsWholeValue) {
 }
 
 TEST(RowAddresses, MalformedAddressesAreRefusedBeforeAnyWrite) {
-  for (const char* id : {"~1", "~1~10~3", "~1~x", "~1~%4", "~1~%G0", "1"}) {
+  // A date part that names no day is refused like a number part that is no
+  // number, on an engine that types literals as on one that does not.
+  struct Case {
+    const char* table;
+    const char* id;
+    const char* field;
+  };
+  const Case cases[] = {
+      {"Lines", "~1", "Qty"},           {"Lines", "~1~10~3", "Qty"},
+      {"Lines", "~1~x", "Qty"},         {"Lines", "~1~%4", "Qty"},
+      {"Lines", "~1~%G0", "Qty"},       {"Lines", "1", "Qty"},
+      {"Visits", "~x~7", "Guest"},      {"Visits", "~2024-13-01~7", "Guest"},
+      {"Visits", "~2024-02-30~7", "Guest"},
+  };
+  for (const Case& c : cases) {
     Pages pages;
+    std::string checked = std::string("Checked_") + c.field;
     EXPECT_EQ(testing::ErrorNumberOf([&] {
-                pages.Update("Lines", id, {{"go", "1"}, {"Checked_Qty", "Yes"}, {"Qty", "0"}});
+                pages.Update(c.table, c.id, {{"go", "1"}, {checked, "Yes"}, {c.field, "0"}});
               }),
               kErrInvalidArgument)
-        << id;
-    EXPECT_EQ(pages.Rows("Lines"), "1|10|5\n1|11|6\n2|10|7\n") << id;
+        << c.id;
+    EXPECT_EQ(pages.Rows("Lines"), "1|10|5\n1|11|6\n2|10|7\n") << c.id;
+    EXPECT_EQ(pages.Rows("Visits"), "5/1/2024|7|Ann\n") << c.id;
   }
+  // A well-formed date part finds its row.
+  Pages pages;
+  EXPECT_NE(pages.Info("Visits", "~2024-05-01~7").find(">Ann</td>"), std::string::npos);
 }
 
 TEST(RowAddresses, AViewIsShownAndNeverChanged) {

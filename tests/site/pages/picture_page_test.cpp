@@ -184,6 +184,8 @@ TEST_F(PicturePage, HostileRequestsGetAClearAnswer) {
       {"t=" + items_ + "&id=999&f=3", 404},        // no such record
       {"t=" + items_ + "&id=2&f=3", 404},          // a Null
       {"t=" + shots_ + "&id=2024-05-01&f=4", 400}, // one part of a key of two
+      {"t=" + shots_ + "&id=~x~007&f=4", 400},     // a date part that is no date
+      {"t=" + shots_ + "&id=~2024-02-30~007&f=4", 400},
   };
   for (const Case& c : cases) {
     HttpResponse answer = Picture(c.query, ada_);
