@@ -209,7 +209,9 @@ std::vector<std::int64_t> WriteProducts(const DemoCounts& counts, DemoRandom& ra
       row.emplace_back(std::monostate{});
     else
       row.emplace_back(DemoBlob{PictureGif(static_cast<std::uint64_t>(id))});
-    row.emplace_back("A " + Lower(material) + " " + Lower(product.noun) + " from the " +
+    std::string described = Lower(material) + " " + Lower(product.noun);
+    bool vowel = std::string_view("aeiou").find(described.front()) != std::string_view::npos;
+    row.emplace_back((vowel ? "An " : "A ") + described + " from the " +
                      Lower(product.category) + " range.\r\nMade to last.");
     writer.Write();
   }

@@ -119,6 +119,11 @@ TEST_F(LoadedDemo, RowsReferToRowsThatExist) {
        "SELECT COUNT(*) FROM products WHERE substr(picture, 7, 4) <> X'40004000'", "0"},
       {"a picture missing but every fifth, or every fifth with one",
        "SELECT COUNT(*) FROM products WHERE (picture IS NULL) <> (id % 5 = 0)", "0"},
+      {"descriptions whose article does not fit their next word",
+       "SELECT COUNT(*) FROM products WHERE CASE WHEN substr(description, 1, 3) = 'An ' "
+       "THEN substr(description, 4, 1) NOT IN ('a', 'e', 'i', 'o', 'u') "
+       "ELSE substr(description, 3, 1) IN ('a', 'e', 'i', 'o', 'u') END",
+       "0"},
       {"the view's total of order 7",
        "SELECT (SELECT total FROM order_totals WHERE order_id = 7) = (SELECT ROUND(SUM(quantity * "
        "unit_price * (1 - discount)), 2) FROM order_items WHERE order_id = 7)",
