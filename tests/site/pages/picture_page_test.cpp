@@ -2,8 +2,8 @@
 // a stored value served as its picture type or as a download; the record
 // page's permission checks and row address, on a composite key of a date and
 // a number-like text too; the size bound checked before the value is read;
-// the record page's list of binary values for the site's script; exports
-// without the bytes.
+// a loosely typed value measured and served as its bytes; the record page's
+// list of binary values for the site's script; exports without the bytes.
 #include <map>
 
 #include <nlohmann/json.hpp>
@@ -250,6 +250,40 @@ TEST_F(PicturePage, AValuePastTheBoundIsRefusedUnread) {
   nlohmann::json pictures = PicturesOf(Get("/Info.asp?t=" + items_ + "&id=2", ada_).body);
   ASSERT_TRUE(pictures.is_array() && pictures.size() == 1);
   EXPECT_EQ(pictures[0]["bytes"], kMaxPictureBytes + 1);
+}
+
+// SQLite keeps whatever a statement stores in a BLOB column: text and
+// numbers too. Each is measured, bounded and served as the bytes it is.
+TEST_F(PicturePage, ALooselyTypedValueIsMeasuredAndServedAsItsBytes) {
+  if (Postgres()) GTEST_SKIP() << "a bytea column holds bytes only";
+  // Half the bound in two-byte letters, and one more: past the bound in
+  // bytes, though not in letters.
+  std::string letters = std::to_string(kMaxPictureBytes / 2 + 1);
+  db_->Run("UPDATE Items SET Photo = 'h\xC3\xA9llo', Manual = 12345 WHERE ItemId = 2;\n"
+           "UPDATE Items SET Manual = replace(hex(zeroblob(" + letters + ")), '00', '\xC3\xA9') "
+           "WHERE ItemId = 1;");
+  struct Case {
+    int id, field;
+    std::string bytes;
+  };
+  const Case cases[] = {{2, 3, "h\xC3\xA9llo"}, {2, 4, "12345"}};
+  nlohmann::json chair = PicturesOf(Get("/Info.asp?t=" + items_ + "&id=2", ada_).body);
+  ASSERT_TRUE(chair.is_array() && chair.size() == 2) << chair;
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    const Case& c = cases[i];
+    HttpResponse answer = Picture(Item(c.id, c.field), ada_);
+    EXPECT_EQ(answer.status, 200) << c.field;
+    EXPECT_EQ(answer.body, c.bytes) << c.field;
+    EXPECT_EQ(answer.Header("content-type").value_or(""), "application/octet-stream");
+    EXPECT_EQ(chair[i]["bytes"], c.bytes.size()) << chair[i];
+  }
+  std::string past = std::to_string(2 * (kMaxPictureBytes / 2 + 1));
+  HttpResponse large = Picture(Item(1, 4), ada_);
+  EXPECT_EQ(large.status, 413);
+  EXPECT_TRUE(Contains(large.body, past + " bytes")) << large.body.substr(0, 400);
+  nlohmann::json lamp = PicturesOf(Get("/Info.asp?t=" + items_ + "&id=1", ada_).body);
+  ASSERT_TRUE(lamp.is_array() && lamp.size() == 2) << lamp;
+  EXPECT_EQ(lamp[1]["bytes"].dump(), past);
 }
 
 TEST_F(PicturePage, TheRecordPageListsItsValuesForTheScript) {
