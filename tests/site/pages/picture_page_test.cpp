@@ -186,6 +186,8 @@ TEST_F(PicturePage, HostileRequestsGetAClearAnswer) {
       {"t=" + shots_ + "&id=2024-05-01&f=4", 400}, // one part of a key of two
       {"t=" + shots_ + "&id=~x~007&f=4", 400},     // a date part that is no date
       {"t=" + shots_ + "&id=~2024-02-30~007&f=4", 400},
+      {"t=" + items_ + "&id=%00&f=3", 400},        // a NUL byte
+      {"t=" + items_ + "&id=1%00&f=3", 400},
   };
   for (const Case& c : cases) {
     HttpResponse answer = Picture(c.query, ada_);
