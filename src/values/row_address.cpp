@@ -7,6 +7,7 @@
 #include "host/adodb/connection.h"
 #include "host/adodb/field.h"
 #include "host/sql/legacy_names.h"
+#include "host/text/utf8.h"
 #include "host/variant_ops.h"
 #include "values/sql_literal.h"
 
@@ -140,6 +141,24 @@ std::vector<std::optional<std::string>> SplitJoined(const std::string& address) 
   return parts;
 }
 
+// The condition on a one-column key's text, typed as the plain form types
+// it. Text that names no date finds no row of a date key: PostgreSQL would
+// refuse to compare it, and SQLite, which keeps other text in a date column
+// as it is, finds the row that holds exactly that text.
+std::string PlainKeyCondition(Tabrix1& page, const std::string& column, const std::string& text) {
+  std::string name = sql::LegacyName(column);
+  long type = static_cast<long>(ToLong(page.GetFieldType(Variant(column))));
+  if (adodb::IsDateType(type) && !adodb::ParseIsoDate(text))
+    return "CAST(" + name + " AS TEXT)='" + ConcatText(page.CheckStr(Variant(text))) + "'";
+  return name + "=" + SqlLiteralText(page.IdSQL(Variant(text)));
+}
+
+// Every value of the site is UTF-8 text, and PostgreSQL refuses a
+// statement that holds other bytes.
+void RequireUtf8(const std::string& text) {
+  if (!text::IsValidUtf8(text)) RaiseMalformed("it holds bytes that are no UTF-8 text");
+}
+
 }  // namespace
 
 std::vector<std::string> AddressColumns(Tabrix1& page) {
@@ -218,9 +237,8 @@ bool IsPlain(const Tabrix1& page, const std::string& address) {
 std::string Condition(Tabrix1& page, const std::string& address) {
   std::vector<std::string> columns = AddressColumns(page);
   if (columns.empty()) RaiseError(kErrInvalidArgument, "the table has no row address");
-  if (IsPlain(page, address)) {
-    return sql::LegacyName(columns.front()) + "=" + SqlLiteralText(page.IdSQL(Variant(address)));
-  }
+  RequireUtf8(address);
+  if (IsPlain(page, address)) return PlainKeyCondition(page, columns.front(), address);
   if (address.empty() || address.front() != kJoined) RaiseMalformed("it does not start with \"~\"");
   std::vector<std::optional<std::string>> parts = SplitJoined(address);
   if (parts.size() != columns.size()) {
@@ -237,9 +255,10 @@ std::string Condition(Tabrix1& page, const std::string& address) {
       continue;
     }
     const std::string& text = *parts[i];
+    RequireUtf8(text);
     if (plain_key) {
       // One key column: its value is typed as the plain form types it.
-      condition += name + "=" + SqlLiteralText(page.IdSQL(Variant(text)));
+      condition += PlainKeyCondition(page, columns[i], text);
       continue;
     }
     long type = static_cast<long>(ToLong(page.GetFieldType(Variant(columns[i]))));

@@ -42,7 +42,7 @@ const std::string kWaveHex = "52494646240000005741564566";
 
 // Items: field 1 ItemId, 2 Name, 3 Photo, 4 Manual, 5 Secret (hidden from
 // ada). Shots: a key of a date and a number-like text; its three rows
-// differ only in one part of the key each.
+// differ only in one part of the key each. Days: a key of one date.
 std::string Schema() {
   std::string blob = Postgres() ? "BYTEA" : "BLOB";
   return "CREATE TABLE Items (ItemId INTEGER PRIMARY KEY, Name TEXT, Photo " + blob +
@@ -57,7 +57,9 @@ std::string Schema() {
          "INSERT INTO Shots VALUES ('2024-05-01', '7', 'second', " + BytesSql("4749463837610b") +
          ");\n"
          "INSERT INTO Shots VALUES ('2024-05-02', '007', 'third', " + BytesSql("4749463837610c") +
-         ");\n";
+         ");\n"
+         "CREATE TABLE Days (Day DATE PRIMARY KEY, Photo " + blob + ");\n"
+         "INSERT INTO Days VALUES ('2024-05-01', " + BytesSql(kGifHex) + ");\n";
 }
 
 TEST(PictureKind, TheFirstBytesTellTheKind) {
@@ -97,13 +99,15 @@ class PicturePage : public SiteTest {
     Get("/", bob_);
     items_ = Code(ada_, "Items");
     shots_ = Code(ada_, "Shots");
+    days_ = Code(ada_, "Days");
     ASSERT_FALSE(items_.empty());
+    ASSERT_FALSE(days_.empty());
     ASSERT_FALSE(shots_.empty());
   }
   std::string ExtraSession() const override {
     return "set_user1_CantField = \"Items.Secret[V]\"\n";
   }
-  std::string AdaTables() const override { return "Orders[VAUDXE],Items[VE],Shots[V]"; }
+  std::string AdaTables() const override { return "Orders[VAUDXE],Items[VE],Shots[V],Days[V]"; }
 
   // The code the menu gives `table`.
   std::string Code(const std::string& cookie, const std::string& table) {
@@ -130,7 +134,7 @@ class PicturePage : public SiteTest {
     return nlohmann::json::parse(body.substr(start, body.find("</script>", start) - start));
   }
 
-  std::string ada_, bob_, items_, shots_;
+  std::string ada_, bob_, items_, shots_, days_;
 };
 
 TEST_F(PicturePage, APictureIsServedAsItsTypeAndNothingRunsInIt) {
@@ -188,6 +192,13 @@ TEST_F(PicturePage, HostileRequestsGetAClearAnswer) {
       {"t=" + shots_ + "&id=~2024-02-30~007&f=4", 400},
       {"t=" + items_ + "&id=%00&f=3", 400},        // a NUL byte
       {"t=" + items_ + "&id=1%00&f=3", 400},
+      {"t=" + items_ + "&id=%FF&f=3", 400},        // bytes that are no UTF-8
+      {"t=" + shots_ + "&id=~2024-05-01~%25FF&f=4", 400},
+      {"t=" + days_ + "&id=%C3%28&f=2", 400},
+      {"t=" + days_ + "&id=abc&f=2", 404},         // a one-date key: text of no date
+      {"t=" + days_ + "&id=01%2F05%2F2024&f=2", 404},
+      {"t=" + days_ + "&id=2024-02-30&f=2", 404},
+      {"t=" + days_ + "&id=2024-5-2&f=2", 404},
   };
   for (const Case& c : cases) {
     HttpResponse answer = Picture(c.query, ada_);
