@@ -4,10 +4,13 @@
 // a number-like text too; the size bound checked before the value is read;
 // a loosely typed value measured and served as its bytes; the record page's
 // list of binary values for the site's script; exports without the bytes.
+#include <cstdio>
 #include <map>
+#include <set>
 
 #include <nlohmann/json.hpp>
 
+#include "host/html.h"
 #include "site/pages/picture_kind.h"
 #include "site/pages/site_fixture.h"
 #include "site/pages/stored_pictures.h"
@@ -42,7 +45,8 @@ const std::string kWaveHex = "52494646240000005741564566";
 
 // Items: field 1 ItemId, 2 Name, 3 Photo, 4 Manual, 5 Secret (hidden from
 // ada). Shots: a key of a date and a number-like text; its three rows
-// differ only in one part of the key each. Days: a key of one date.
+// differ only in one part of the key each. Days: a key of one date. Tags,
+// made by its test: text keys of every spelling.
 std::string Schema() {
   std::string blob = Postgres() ? "BYTEA" : "BLOB";
   return "CREATE TABLE Items (ItemId INTEGER PRIMARY KEY, Name TEXT, Photo " + blob +
@@ -107,7 +111,9 @@ class PicturePage : public SiteTest {
   std::string ExtraSession() const override {
     return "set_user1_CantField = \"Items.Secret[V]\"\n";
   }
-  std::string AdaTables() const override { return "Orders[VAUDXE],Items[VE],Shots[V],Days[V]"; }
+  std::string AdaTables() const override {
+    return "Orders[VAUDXE],Items[VE],Shots[V],Days[V],Tags[V]";
+  }
 
   // The code the menu gives `table`.
   std::string Code(const std::string& cookie, const std::string& table) {
@@ -241,6 +247,43 @@ TEST_F(PicturePage, EachRowOfACompositeKeyIsFoundByItsOwnAddress) {
   EXPECT_EQ(served["first"], FromHex("4749463837610a"));
   EXPECT_EQ(served["second"], FromHex("4749463837610b"));
   EXPECT_EQ(served["third"], FromHex("4749463837610c"));
+}
+
+// A text key of any spelling: the record page's link to its picture finds
+// that row and no other.
+TEST_F(PicturePage, EachTextKeyIsFoundByTheRecordPagesLink) {
+  const std::vector<std::string> keys = {"a b", "a+b", "50%", "x&y=1", "O'Brien", "~t",
+                                         "p|q", "\xC3\x84rger", "#1?", "1", "01"};
+  std::string blob = Postgres() ? "BYTEA" : "BLOB";
+  std::string script = "CREATE TABLE Tags (Tag TEXT PRIMARY KEY, Photo " + blob + ");\n";
+  char hex[3];
+  for (size_t i = 0; i < keys.size(); ++i) {
+    std::snprintf(hex, sizeof hex, "%02x", static_cast<unsigned>(i));
+    std::string quoted = keys[i];
+    for (size_t at = quoted.find('\''); at != std::string::npos; at = quoted.find('\'', at + 2))
+      quoted.insert(at, "'");
+    script += "INSERT INTO Tags VALUES ('" + quoted + "', " +
+              BytesSql("474946383961" + std::string(hex)) + ");\n";
+  }
+  db_->Run(script);
+  std::string list = Get("/Search.asp?t=" + Code(ada_, "Tags") + "&go=1&c=50", ada_).body;
+  std::set<size_t> found;
+  const std::string open = "Info.asp?t=";
+  for (size_t at = list.find(open); at != std::string::npos; at = list.find(open, at + 1)) {
+    std::string href = list.substr(at, list.find_first_of("\"'", at) - at);
+    for (size_t amp; (amp = href.find("&amp;")) != std::string::npos;) href.replace(amp, 5, "&");
+    std::string record = Get("/" + href, ada_).body;
+    nlohmann::json pictures = PicturesOf(record);
+    ASSERT_TRUE(pictures.is_array() && pictures.size() == 1) << href;
+    std::string bytes = Get("/" + pictures[0]["href"].get<std::string>(), ada_).body;
+    ASSERT_EQ(bytes.size(), 7u) << href;
+    size_t row = static_cast<unsigned char>(bytes[6]);
+    ASSERT_LT(row, keys.size());
+    // The row served is the one the record page shows.
+    EXPECT_TRUE(Contains(record, ">" + HtmlEscape(keys[row]) + "<")) << href << " " << row;
+    found.insert(row);
+  }
+  EXPECT_EQ(found.size(), keys.size());
 }
 
 TEST_F(PicturePage, AValuePastTheBoundIsRefusedUnread) {
