@@ -141,15 +141,36 @@ std::vector<std::optional<std::string>> SplitJoined(const std::string& address) 
   return parts;
 }
 
+// A uuid's text: 8-4-4-4-12 hex digits, optionally in braces.
+bool IsUuidText(std::string_view text) {
+  if (text.size() == 38 && text.front() == '{' && text.back() == '}') text = text.substr(1, 36);
+  if (text.size() != 36) return false;
+  for (size_t i = 0; i < text.size(); ++i) {
+    bool dash = i == 8 || i == 13 || i == 18 || i == 23;
+    if (dash ? text[i] != '-' : HexDigit(text[i]) < 0) return false;
+  }
+  return true;
+}
+
+// The condition on a date or uuid column's text that names no date or no
+// uuid: such text finds no row where the column holds only those
+// (PostgreSQL would refuse to compare it), and the row that holds exactly
+// that text in SQLite, which keeps other text in such a column as it is.
+std::optional<std::string> OtherTextCondition(Tabrix1& page, const std::string& name, long type,
+                                              const std::string& text) {
+  bool other = adodb::IsDateType(type) ? !adodb::ParseIsoDate(text)
+                                       : type == adodb::kGUID && !IsUuidText(text);
+  if (!other) return std::nullopt;
+  return "CAST(" + name + " AS TEXT)='" + ConcatText(page.CheckStr(Variant(text))) + "'";
+}
+
 // The condition on a one-column key's text, typed as the plain form types
-// it. Text that names no date finds no row of a date key: PostgreSQL would
-// refuse to compare it, and SQLite, which keeps other text in a date column
-// as it is, finds the row that holds exactly that text.
+// it; a uuid is compared as text.
 std::string PlainKeyCondition(Tabrix1& page, const std::string& column, const std::string& text) {
   std::string name = sql::LegacyName(column);
   long type = static_cast<long>(ToLong(page.GetFieldType(Variant(column))));
-  if (adodb::IsDateType(type) && !adodb::ParseIsoDate(text))
-    return "CAST(" + name + " AS TEXT)='" + ConcatText(page.CheckStr(Variant(text))) + "'";
+  if (auto other = OtherTextCondition(page, name, type, text)) return *other;
+  if (type == adodb::kGUID) return name + "='" + ConcatText(page.CheckStr(Variant(text))) + "'";
   return name + "=" + SqlLiteralText(page.IdSQL(Variant(text)));
 }
 
@@ -270,7 +291,8 @@ std::string Condition(Tabrix1& page, const std::string& address) {
       // would refuse the statement instead of finding no row.
       if (adodb::IsDateType(type) && !adodb::ParseIsoDate(text))
         RaiseMalformed("part " + std::to_string(i + 1) + " is not a date");
-      condition += name + "='" + ConcatText(page.CheckStr(Variant(text))) + "'";
+      if (auto other = OtherTextCondition(page, name, type, text)) condition += *other;
+      else condition += name + "='" + ConcatText(page.CheckStr(Variant(text))) + "'";
     }
   }
   return condition;

@@ -1,9 +1,9 @@
 // Every write changes exactly the rows the user picked: rows are addressed
 // by their whole key (or, without one, by their values), a key holding the
 // selection box's "|" keeps its whole value, a key of one date is found by
-// its date alone, a view is only shown, rows that cannot be told apart are
-// never changed, and a table whose triggers write other rows can still be
-// changed. Each case goes through the pages
+// its date alone and a uuid by its text, a view is only shown, rows that
+// cannot be told apart are never changed, and a table whose triggers write
+// other rows can still be changed. Each case goes through the pages
 // as a user meets it: the list's links and boxes, the record page, the
 // update page and the bulk action the hosting page carries out.
 #include <gtest/gtest.h>
@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "host/adodb/recordset.h"
+#include "host/url.h"
 #include "host/variant_ops.h"
 #include "support/component_harness.h"
 #include "support/error_number.h"
@@ -243,6 +244,30 @@ TEST(RowAddresses, AOneDateKeyIsFoundByItsDate) {
   }
   pages.Update("Days", "abc", {{"go", "1"}, {"Checked_Note", "Yes"}, {"Note", "changed"}});
   EXPECT_EQ(pages.Rows("Days", "2").find("changed"), std::string::npos);
+}
+
+// A uuid key is found by its text, alone or as part of a key; text that is
+// no uuid finds no row, on an engine that types literals too.
+TEST(RowAddresses, AUuidKeyIsFoundByItsText) {
+  Pages pages(
+      "create table Things (Id uuid primary key, Name varchar(10));"
+      "insert into Things values ('a0eebc99-9c0b-4ef8-bb6d-6bb9bd380a11', 'thing');"
+      "create table Parts (Thing uuid, N integer, Name varchar(10), primary key (Thing, N));"
+      "insert into Parts values ('a0eebc99-9c0b-4ef8-bb6d-6bb9bd380a11', 1, 'part');");
+  pages.Set("set_user1_CanTable", Variant("Things[VU],Parts[V]"));
+  pages.Set("code_Things", Variant("Things"));
+  pages.Set("code_Parts", Variant("Parts"));
+  const std::string uuid = "a0eebc99-9c0b-4ef8-bb6d-6bb9bd380a11";
+  std::set<std::string> links = RecordLinks(pages.Search("Things"), "Things");
+  ASSERT_EQ(links.size(), 1u);
+  EXPECT_EQ(UrlDecode(*links.begin()), uuid);
+  EXPECT_NE(pages.Info("Things", uuid).find(">thing</td>"), std::string::npos);
+  EXPECT_NE(pages.Info("Parts", "~" + uuid + "~1").find(">part</td>"), std::string::npos);
+  for (const char* id : {"abc", "0", "a0eebc99", "~x"})
+    EXPECT_EQ(pages.Info("Things", id).find(">thing</td>"), std::string::npos) << id;
+  EXPECT_EQ(pages.Info("Parts", "~x~1").find(">part</td>"), std::string::npos);
+  pages.Update("Things", "abc", {{"go", "1"}, {"Checked_Name", "Yes"}, {"Name", "changed"}});
+  EXPECT_EQ(pages.Rows("Things", "2"), uuid + "|thing\n");
 }
 
 TEST(RowAddresses, AViewIsShownAndNeverChanged) {
