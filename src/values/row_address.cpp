@@ -152,14 +152,22 @@ bool IsUuidText(std::string_view text) {
   return true;
 }
 
+bool IsBinaryType(long type) {
+  return type == adodb::kBinary || type == adodb::kVarBinary || type == adodb::kLongVarBinary;
+}
+
 // The condition on a date or uuid column's text that names no date or no
-// uuid: such text finds no row where the column holds only those
-// (PostgreSQL would refuse to compare it), and the row that holds exactly
-// that text in SQLite, which keeps other text in such a column as it is.
+// uuid, or on bytes' text that holds a backslash (an escape in PostgreSQL's
+// literal of bytes): such text finds no row where the column holds only
+// those (PostgreSQL would refuse to compare it), and the row that holds
+// exactly that text in SQLite, which keeps other text in such a column as
+// it is.
 std::optional<std::string> OtherTextCondition(Tabrix1& page, const std::string& name, long type,
                                               const std::string& text) {
-  bool other = adodb::IsDateType(type) ? !adodb::ParseIsoDate(text)
-                                       : type == adodb::kGUID && !IsUuidText(text);
+  bool other = false;
+  if (adodb::IsDateType(type)) other = !adodb::ParseIsoDate(text);
+  else if (type == adodb::kGUID) other = !IsUuidText(text);
+  else if (IsBinaryType(type)) other = text.find('\\') != std::string::npos;
   if (!other) return std::nullopt;
   return "CAST(" + name + " AS TEXT)='" + ConcatText(page.CheckStr(Variant(text))) + "'";
 }

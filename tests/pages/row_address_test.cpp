@@ -270,6 +270,20 @@ TEST(RowAddresses, AUuidKeyIsFoundByItsText) {
   EXPECT_EQ(pages.Rows("Things", "2"), uuid + "|thing\n");
 }
 
+// A key of bytes is found by their text; a backslash, which PostgreSQL
+// reads as an escape in such a literal, finds no row instead of an error.
+TEST(RowAddresses, ABinaryKeyIsFoundByItsText) {
+  bool sqlite = testing::TestEngine() == "sqlite";
+  Pages pages(std::string("create table Blobs (Id ") + (sqlite ? "blob" : "bytea") +
+              " primary key, Name varchar(10));"
+              "insert into Blobs values ('abc', 'bytes');");
+  pages.Set("set_user1_CanTable", Variant("Blobs[VU]"));
+  pages.Set("code_Blobs", Variant("Blobs"));
+  EXPECT_NE(pages.Info("Blobs", "abc").find(">bytes</td>"), std::string::npos);
+  for (const char* id : {"a\\b", "\\", "\\x4", "~\\"})
+    EXPECT_EQ(pages.Info("Blobs", id).find(">bytes</td>"), std::string::npos) << id;
+}
+
 TEST(RowAddresses, AViewIsShownAndNeverChanged) {
   Pages pages;
   std::string list = pages.Search("LineView");
