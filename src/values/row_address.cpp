@@ -265,7 +265,9 @@ bool IsPlain(const Tabrix1& page, const std::string& address) {
 
 std::string Condition(Tabrix1& page, const std::string& address) {
   std::vector<std::string> columns = AddressColumns(page);
-  if (columns.empty()) RaiseError(kErrInvalidArgument, "the table has no row address");
+  // No address can name a row then: the one asked for is the request's
+  // fault, as a malformed one is.
+  if (columns.empty()) RaiseMalformed("the records of this table have no address");
   RequireUtf8(address);
   if (IsPlain(page, address)) return PlainKeyCondition(page, columns.front(), address);
   if (address.empty() || address.front() != kJoined) RaiseMalformed("it does not start with \"~\"");

@@ -45,8 +45,9 @@ const std::string kWaveHex = "52494646240000005741564566";
 
 // Items: field 1 ItemId, 2 Name, 3 Photo, 4 Manual, 5 Secret (hidden from
 // ada). Shots: a key of a date and a number-like text; its three rows
-// differ only in one part of the key each. Days: a key of one date. Tags,
-// made by its test: text keys of every spelling.
+// differ only in one part of the key each. Days: a key of one date. Scans:
+// bytes alone, so its rows have no address. Tags, made by its test: text
+// keys of every spelling.
 std::string Schema() {
   std::string blob = Postgres() ? "BYTEA" : "BLOB";
   return "CREATE TABLE Items (ItemId INTEGER PRIMARY KEY, Name TEXT, Photo " + blob +
@@ -63,7 +64,9 @@ std::string Schema() {
          "INSERT INTO Shots VALUES ('2024-05-02', '007', 'third', " + BytesSql("4749463837610c") +
          ");\n"
          "CREATE TABLE Days (Day DATE PRIMARY KEY, Photo " + blob + ");\n"
-         "INSERT INTO Days VALUES ('2024-05-01', " + BytesSql(kGifHex) + ");\n";
+         "INSERT INTO Days VALUES ('2024-05-01', " + BytesSql(kGifHex) + ");\n"
+         "CREATE TABLE Scans (Photo " + blob + ");\n"
+         "INSERT INTO Scans VALUES (" + BytesSql(kGifHex) + ");\n";
 }
 
 TEST(PictureKind, TheFirstBytesTellTheKind) {
@@ -112,7 +115,7 @@ class PicturePage : public SiteTest {
     return "set_user1_CantField = \"Items.Secret[V]\"\n";
   }
   std::string AdaTables() const override {
-    return "Orders[VAUDXE],Items[VE],Shots[V],Days[V],Tags[V]";
+    return "Orders[VAUDXE],Items[VE],Shots[V],Days[V],Scans[V],Tags[V]";
   }
 
   // The code the menu gives `table`.
@@ -205,6 +208,7 @@ TEST_F(PicturePage, HostileRequestsGetAClearAnswer) {
       {"t=" + days_ + "&id=01%2F05%2F2024&f=2", 404},
       {"t=" + days_ + "&id=2024-02-30&f=2", 404},
       {"t=" + days_ + "&id=2024-5-2&f=2", 404},
+      {"t=" + Code(ada_, "Scans") + "&id=~x&f=1", 400},  // rows without an address
   };
   for (const Case& c : cases) {
     HttpResponse answer = Picture(c.query, ada_);
