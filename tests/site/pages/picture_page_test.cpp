@@ -293,23 +293,32 @@ TEST_F(PicturePage, EachTextKeyIsFoundByTheRecordPagesLink) {
 TEST_F(PicturePage, AValuePastTheBoundIsRefusedUnread) {
   std::string bound = std::to_string(kMaxPictureBytes);
   std::string over = std::to_string(kMaxPictureBytes + 1);
-  // Bytes of no picture, of a length the database computes.
-  auto sized = [](const std::string& length) {
-    return Postgres() ? "convert_to(repeat('a', " + length + "), 'UTF8')"
-                      : "zeroblob(" + length + ")";
+  // A GIF's first bytes, then more to a length the database computes.
+  auto sized = [](std::int64_t length) {
+    std::string rest = std::to_string(length - 6);
+    return Postgres() ? "decode('474946383961', 'hex') || convert_to(repeat('a', " + rest +
+                            "), 'UTF8')"
+                      : "CAST(X'474946383961' || zeroblob(" + rest + ") AS BLOB)";
   };
-  db_->Run("UPDATE Items SET Manual = " + sized(bound) + " WHERE ItemId = 1;\n"
-           "UPDATE Items SET Manual = " + sized(over) + " WHERE ItemId = 2;");
-  HttpResponse at_bound = Picture(Item(1, 4), ada_);
+  db_->Run("UPDATE Items SET Photo = " + sized(kMaxPictureBytes) + " WHERE ItemId = 1;\n"
+           "UPDATE Items SET Photo = " + sized(kMaxPictureBytes + 1) + " WHERE ItemId = 2;");
+  HttpResponse at_bound = Picture(Item(1, 3), ada_);
   EXPECT_EQ(at_bound.status, 200);
   EXPECT_EQ(at_bound.body.size(), static_cast<size_t>(kMaxPictureBytes));
-  HttpResponse past = Picture(Item(2, 4), ada_);
+  EXPECT_EQ(at_bound.Header("content-type").value_or(""), "image/gif");
+  HttpResponse past = Picture(Item(2, 3), ada_);
   EXPECT_EQ(past.status, 413);
-  EXPECT_TRUE(Contains(past.body, over + " bytes")) << past.body;
-  // The record page still tells its size.
-  nlohmann::json pictures = PicturesOf(Get("/Info.asp?t=" + items_ + "&id=2", ada_).body);
-  ASSERT_TRUE(pictures.is_array() && pictures.size() == 1);
-  EXPECT_EQ(pictures[0]["bytes"], kMaxPictureBytes + 1);
+  EXPECT_TRUE(Contains(past.body, over + " bytes")) << past.body.substr(0, 400);
+  // The record page still tells its size, and shows no picture it would
+  // not be served.
+  nlohmann::json lamp = PicturesOf(Get("/Info.asp?t=" + items_ + "&id=1", ada_).body);
+  ASSERT_TRUE(lamp.is_array() && lamp.size() == 2);
+  EXPECT_EQ(lamp[0]["bytes"], kMaxPictureBytes);
+  EXPECT_EQ(lamp[0]["kind"], "gif");
+  nlohmann::json chair = PicturesOf(Get("/Info.asp?t=" + items_ + "&id=2", ada_).body);
+  ASSERT_TRUE(chair.is_array() && chair.size() == 2);
+  EXPECT_EQ(chair[0]["bytes"], kMaxPictureBytes + 1);
+  EXPECT_EQ(chair[0]["kind"], "");
 }
 
 // SQLite keeps whatever a statement stores in a BLOB column: text and
