@@ -25,12 +25,15 @@ std::string RecordPicturesScript(Tabrix1& page, const Variant& code, const Varia
   nlohmann::json items = nlohmann::json::array();
   for (size_t i = 0; i < fields.size() && i < heads.size(); ++i) {
     if (heads[i].null) continue;  // nothing to show for a Null
+    // A value past the bound is never served: no thumbnail asks for it, and
+    // its link leads to the page that says so.
+    PictureKind kind = heads[i].too_large() ? PictureKind::kNone : PictureKindOf(heads[i].data);
     items.push_back({{"field", fields[i].number},
                      {"line", fields[i].line},
                      {"caption", fields[i].caption},
                      {"href", base + std::to_string(fields[i].number)},
                      {"bytes", heads[i].bytes},
-                     {"kind", std::string(PictureKindName(PictureKindOf(heads[i].data)))}});
+                     {"kind", std::string(PictureKindName(kind))}});
   }
   if (items.empty()) return "";
   return JsonScriptElement("tabrix-pictures", items);

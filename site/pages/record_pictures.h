@@ -15,7 +15,8 @@ namespace tabrix::site {
 // `code`; "" when the user may not view the table, it has no such field,
 // or the address does not find exactly one row. Each item:
 // {"field": N, "line": L, "caption": ..., "href": "Picture.asp?...",
-//  "bytes": size, "kind": "gif" | "png" | "jpeg" | "webp" | ""}.
+//  "bytes": size, "kind": "gif" | "png" | "jpeg" | "webp" | ""}; the kind
+// is "" for other bytes and for a value too large to be served.
 std::string RecordPicturesScript(Tabrix1& page, const Variant& code, const Variant& record_id);
 
 }  // namespace tabrix::site

@@ -7,6 +7,7 @@
 #include "host/sql/legacy_names.h"
 #include "host/variant_ops.h"
 #include "pages/list_page_parts.h"
+#include "site/history/history_log.h"
 #include "site/pages/picture_kind.h"
 
 namespace tabrix::site {
@@ -15,6 +16,15 @@ namespace {
 
 std::string TableSql(const Tabrix1& page) {
   return sql::BracketedName(ConcatText(page.CurrentTable));
+}
+
+// Field `name` as the bytes it holds. A bytea is bytes already; SQLite
+// keeps text and numbers in a BLOB column too, measures text in letters and
+// hands both back as what they are, so there the value is read as a BLOB.
+std::string BytesSql(const Tabrix1& page, const std::string& name) {
+  std::string column = sql::LegacyName(name);
+  if (history::IsPostgres(ConcatText(page.Setting("set_dns")))) return column;
+  return "CAST(" + column + " AS BLOB)";
 }
 
 // The bytes of a value read back: bytea and BLOB come as Binary; a loosely
@@ -61,7 +71,7 @@ std::int64_t RowsAt(Tabrix1& page, const std::string& condition) {
 }
 
 StoredValue ReadStoredValue(Tabrix1& page, const std::string& name, const std::string& condition) {
-  std::string column = sql::LegacyName(name);
+  std::string column = BytesSql(page, name);
   std::shared_ptr<adodb::Recordset> rs = page.NewRecordset();
   page.OpenRecordset(*rs,
                      "select case when length(" + column + ") <= " +
@@ -84,7 +94,7 @@ std::vector<StoredValue> ReadValueHeads(Tabrix1& page, const std::vector<Picture
   if (fields.empty()) return {};
   std::string columns;
   for (const PictureField& field : fields) {
-    std::string column = sql::LegacyName(field.name);
+    std::string column = BytesSql(page, field.name);
     columns += (columns.empty() ? "" : ", ") + std::string("length(") + column + "), substr(" +
                column + ", 1, " + std::to_string(kPictureMagicBytes) + ")";
   }

@@ -31,8 +31,8 @@ Variant Tabrix1::Setting(std::string_view key) const { return SessionObject().Va
 Variant Tabrix1::Param(std::string_view name, bool exact) const {
   Variant value = exact ? RequestObject().ExactItem(name) : RequestObject().Item(name);
   if (value.IsString() && value.string().find('\0') != std::string::npos)
-    RaiseError(kErrInvalidArgument,
-               "the request item \"" + std::string(name) + "\" holds a NUL byte");
+    RaiseRequestError(kErrInvalidArgument,
+                      "the request item \"" + std::string(name) + "\" holds a NUL byte");
   return value;
 }
 

@@ -193,9 +193,9 @@ class Tabrix1 {
   // stored).
   Variant Setting(std::string_view key) const;
   // A request item by name (query string, then form), ignoring case unless
-  // `exact`. Raises 5, naming the item, when its text holds a NUL byte: SQL
-  // text and file paths would end there, so such a value never reaches
-  // either.
+  // `exact`. Raises 5, naming the item, as the request's fault when its
+  // text holds a NUL byte: SQL text and file paths would end there, so such
+  // a value never reaches either.
   Variant Param(std::string_view name, bool exact = false) const;
   // Writes text through Yaz.
   void Write(std::string_view text);

@@ -7,6 +7,7 @@
 #include "host/adodb/connection.h"
 #include "host/adodb/field.h"
 #include "host/sql/legacy_names.h"
+#include "host/text/utf8.h"
 #include "host/variant_ops.h"
 #include "values/sql_literal.h"
 
@@ -140,6 +141,53 @@ std::vector<std::optional<std::string>> SplitJoined(const std::string& address) 
   return parts;
 }
 
+// A uuid's text: 8-4-4-4-12 hex digits, optionally in braces.
+bool IsUuidText(std::string_view text) {
+  if (text.size() == 38 && text.front() == '{' && text.back() == '}') text = text.substr(1, 36);
+  if (text.size() != 36) return false;
+  for (size_t i = 0; i < text.size(); ++i) {
+    bool dash = i == 8 || i == 13 || i == 18 || i == 23;
+    if (dash ? text[i] != '-' : HexDigit(text[i]) < 0) return false;
+  }
+  return true;
+}
+
+bool IsBinaryType(long type) {
+  return type == adodb::kBinary || type == adodb::kVarBinary || type == adodb::kLongVarBinary;
+}
+
+// The condition on a date or uuid column's text that names no date or no
+// uuid, or on bytes' text that holds a backslash (an escape in PostgreSQL's
+// literal of bytes): such text finds no row where the column holds only
+// those (PostgreSQL would refuse to compare it), and the row that holds
+// exactly that text in SQLite, which keeps other text in such a column as
+// it is.
+std::optional<std::string> OtherTextCondition(Tabrix1& page, const std::string& name, long type,
+                                              const std::string& text) {
+  bool other = false;
+  if (adodb::IsDateType(type)) other = !adodb::ParseIsoDate(text);
+  else if (type == adodb::kGUID) other = !IsUuidText(text);
+  else if (IsBinaryType(type)) other = text.find('\\') != std::string::npos;
+  if (!other) return std::nullopt;
+  return "CAST(" + name + " AS TEXT)='" + ConcatText(page.CheckStr(Variant(text))) + "'";
+}
+
+// The condition on a one-column key's text, typed as the plain form types
+// it; a uuid is compared as text.
+std::string PlainKeyCondition(Tabrix1& page, const std::string& column, const std::string& text) {
+  std::string name = sql::LegacyName(column);
+  long type = static_cast<long>(ToLong(page.GetFieldType(Variant(column))));
+  if (auto other = OtherTextCondition(page, name, type, text)) return *other;
+  if (type == adodb::kGUID) return name + "='" + ConcatText(page.CheckStr(Variant(text))) + "'";
+  return name + "=" + SqlLiteralText(page.IdSQL(Variant(text)));
+}
+
+// Every value of the site is UTF-8 text, and PostgreSQL refuses a
+// statement that holds other bytes.
+void RequireUtf8(const std::string& text) {
+  if (!text::IsValidUtf8(text)) RaiseMalformed("it holds bytes that are no UTF-8 text");
+}
+
 }  // namespace
 
 std::vector<std::string> AddressColumns(Tabrix1& page) {
@@ -217,10 +265,11 @@ bool IsPlain(const Tabrix1& page, const std::string& address) {
 
 std::string Condition(Tabrix1& page, const std::string& address) {
   std::vector<std::string> columns = AddressColumns(page);
-  if (columns.empty()) RaiseError(kErrInvalidArgument, "the table has no row address");
-  if (IsPlain(page, address)) {
-    return sql::LegacyName(columns.front()) + "=" + SqlLiteralText(page.IdSQL(Variant(address)));
-  }
+  // No address can name a row then: the one asked for is the request's
+  // fault, as a malformed one is.
+  if (columns.empty()) RaiseMalformed("the records of this table have no address");
+  RequireUtf8(address);
+  if (IsPlain(page, address)) return PlainKeyCondition(page, columns.front(), address);
   if (address.empty() || address.front() != kJoined) RaiseMalformed("it does not start with \"~\"");
   std::vector<std::optional<std::string>> parts = SplitJoined(address);
   if (parts.size() != columns.size()) {
@@ -237,9 +286,10 @@ std::string Condition(Tabrix1& page, const std::string& address) {
       continue;
     }
     const std::string& text = *parts[i];
+    RequireUtf8(text);
     if (plain_key) {
       // One key column: its value is typed as the plain form types it.
-      condition += name + "=" + SqlLiteralText(page.IdSQL(Variant(text)));
+      condition += PlainKeyCondition(page, columns[i], text);
       continue;
     }
     long type = static_cast<long>(ToLong(page.GetFieldType(Variant(columns[i]))));
@@ -251,7 +301,8 @@ std::string Condition(Tabrix1& page, const std::string& address) {
       // would refuse the statement instead of finding no row.
       if (adodb::IsDateType(type) && !adodb::ParseIsoDate(text))
         RaiseMalformed("part " + std::to_string(i + 1) + " is not a date");
-      condition += name + "='" + ConcatText(page.CheckStr(Variant(text))) + "'";
+      if (auto other = OtherTextCondition(page, name, type, text)) condition += *other;
+      else condition += name + "='" + ConcatText(page.CheckStr(Variant(text))) + "'";
     }
   }
   return condition;

@@ -48,8 +48,9 @@ bool IsPlain(const Tabrix1& page, const std::string& address);
 
 // The condition (without WHERE) that finds the rows of `address` in the
 // current table, each part compared as its column's type takes it (the
-// field list must be loaded). Raises 5 when the address is malformed or
-// has another number of parts than the table's key.
+// field list must be loaded). Raises 5 when the address is malformed, holds
+// bytes that are no UTF-8 text, or has another number of parts than the
+// table's key.
 std::string Condition(Tabrix1& page, const std::string& address);
 
 // The columns an address of the current table is made of: the key's, or,

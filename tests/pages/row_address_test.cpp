@@ -1,8 +1,9 @@
 // Every write changes exactly the rows the user picked: rows are addressed
 // by their whole key (or, without one, by their values), a key holding the
-// selection box's "|" keeps its whole value, a view is only shown, rows
-// that cannot be told apart are never changed, and a table whose triggers
-// write other rows can still be changed. Each case goes through the pages
+// selection box's "|" keeps its whole value, a key of one date is found by
+// its date alone and a uuid by its text, a view is only shown, rows that
+// cannot be told apart are never changed, and a table whose triggers write
+// other rows can still be changed. Each case goes through the pages
 // as a user meets it: the list's links and boxes, the record page, the
 // update page and the bulk action the hosting page carries out.
 #include <gtest/gtest.h>
@@ -15,6 +16,7 @@
 #include <vector>
 
 #include "host/adodb/recordset.h"
+#include "host/url.h"
 #include "host/variant_ops.h"
 #include "support/component_harness.h"
 #include "support/error_number.h"
@@ -122,10 +124,10 @@ class Pages {
     h_->Set("UserId", Variant(1));
     h_->Set("set_user1_CanTable",
             Variant("Lines[VAUD],LineView[VAUD],Codes[VAUD],Notes[VAUD],Parents[VAUD],Wide[VAUD],Visits[VAUD],"
-                    "Products[V]"));
+                    "Days[VAUD],Products[V]"));
     h_->Set("set_action1", Variant("Delete,D,ALL"));
     for (const char* table :
-         {"Lines", "LineView", "Codes", "Notes", "Parents", "Wide", "Visits", "Products"})
+         {"Lines", "LineView", "Codes", "Notes", "Parents", "Wide", "Visits", "Days", "Products"})
       h_->Set(std::string("code_") + table, Variant(table));
     for (const auto& [key, value] : extra_) h_->Set(key, value);
     h_->request().SetServerVariable("SCRIPT_NAME", "/Search.asp");
@@ -192,7 +194,8 @@ TEST(RowAddresses, AKeyHoldingTheSeparatorKeepsItsWholeValue) {
 
 TEST(RowAddresses, MalformedAddressesAreRefusedBeforeAnyWrite) {
   // A date part that names no day is refused like a number part that is no
-  // number, on an engine that types literals as on one that does not.
+  // number, on an engine that types literals as on one that does not; so
+  // are bytes that are no text.
   struct Case {
     const char* table;
     const char* id;
@@ -204,6 +207,8 @@ TEST(RowAddresses, MalformedAddressesAreRefusedBeforeAnyWrite) {
       {"Lines", "~1~%G0", "Qty"},       {"Lines", "1", "Qty"},
       {"Visits", "~x~7", "Guest"},      {"Visits", "~2024-13-01~7", "Guest"},
       {"Visits", "~2024-02-30~7", "Guest"},
+      // Bytes that are no UTF-8 text, plain or escaped.
+      {"Codes", "a\xFF", "Label"},     {"Codes", "~a%C3%28", "Label"},
   };
   for (const Case& c : cases) {
     Pages pages;
@@ -219,6 +224,64 @@ TEST(RowAddresses, MalformedAddressesAreRefusedBeforeAnyWrite) {
   // A well-formed date part finds its row.
   Pages pages;
   EXPECT_NE(pages.Info("Visits", "~2024-05-01~7").find(">Ann</td>"), std::string::npos);
+}
+
+// A key of one date is found by its date however it is written; text that
+// names no date finds no row, on an engine that types literals too, and
+// SQLite, which keeps such text in a date column as it is, finds the row
+// that holds it.
+TEST(RowAddresses, AOneDateKeyIsFoundByItsDate) {
+  bool sqlite = testing::TestEngine() == "sqlite";
+  Pages pages(std::string("create table Days (Day date primary key, Note varchar(10));"
+                          "insert into Days values ('2024-05-01', 'may');") +
+              (sqlite ? "insert into Days values ('01/05/2024', 'odd');" : ""));
+  for (const char* id : {"2024-05-01", "2024-5-1", "~2024-05-01"})
+    EXPECT_NE(pages.Info("Days", id).find(">may</td>"), std::string::npos) << id;
+  for (const char* id : {"abc", "2024-02-30", "01/05/2025", "~x"})
+    EXPECT_EQ(pages.Info("Days", id).find(">may</td>"), std::string::npos) << id;
+  if (sqlite) {
+    EXPECT_NE(pages.Info("Days", "01/05/2024").find(">odd</td>"), std::string::npos);
+  }
+  pages.Update("Days", "abc", {{"go", "1"}, {"Checked_Note", "Yes"}, {"Note", "changed"}});
+  EXPECT_EQ(pages.Rows("Days", "2").find("changed"), std::string::npos);
+}
+
+// A uuid key is found by its text, alone or as part of a key; text that is
+// no uuid finds no row, on an engine that types literals too.
+TEST(RowAddresses, AUuidKeyIsFoundByItsText) {
+  Pages pages(
+      "create table Things (Id uuid primary key, Name varchar(10));"
+      "insert into Things values ('a0eebc99-9c0b-4ef8-bb6d-6bb9bd380a11', 'thing');"
+      "create table Parts (Thing uuid, N integer, Name varchar(10), primary key (Thing, N));"
+      "insert into Parts values ('a0eebc99-9c0b-4ef8-bb6d-6bb9bd380a11', 1, 'part');");
+  pages.Set("set_user1_CanTable", Variant("Things[VU],Parts[V]"));
+  pages.Set("code_Things", Variant("Things"));
+  pages.Set("code_Parts", Variant("Parts"));
+  const std::string uuid = "a0eebc99-9c0b-4ef8-bb6d-6bb9bd380a11";
+  std::set<std::string> links = RecordLinks(pages.Search("Things"), "Things");
+  ASSERT_EQ(links.size(), 1u);
+  EXPECT_EQ(UrlDecode(*links.begin()), uuid);
+  EXPECT_NE(pages.Info("Things", uuid).find(">thing</td>"), std::string::npos);
+  EXPECT_NE(pages.Info("Parts", "~" + uuid + "~1").find(">part</td>"), std::string::npos);
+  for (const char* id : {"abc", "0", "a0eebc99", "~x"})
+    EXPECT_EQ(pages.Info("Things", id).find(">thing</td>"), std::string::npos) << id;
+  EXPECT_EQ(pages.Info("Parts", "~x~1").find(">part</td>"), std::string::npos);
+  pages.Update("Things", "abc", {{"go", "1"}, {"Checked_Name", "Yes"}, {"Name", "changed"}});
+  EXPECT_EQ(pages.Rows("Things", "2"), uuid + "|thing\n");
+}
+
+// A key of bytes is found by their text; a backslash, which PostgreSQL
+// reads as an escape in such a literal, finds no row instead of an error.
+TEST(RowAddresses, ABinaryKeyIsFoundByItsText) {
+  bool sqlite = testing::TestEngine() == "sqlite";
+  Pages pages(std::string("create table Blobs (Id ") + (sqlite ? "blob" : "bytea") +
+              " primary key, Name varchar(10));"
+              "insert into Blobs values ('abc', 'bytes');");
+  pages.Set("set_user1_CanTable", Variant("Blobs[VU]"));
+  pages.Set("code_Blobs", Variant("Blobs"));
+  EXPECT_NE(pages.Info("Blobs", "abc").find(">bytes</td>"), std::string::npos);
+  for (const char* id : {"a\\b", "\\", "\\x4", "~\\"})
+    EXPECT_EQ(pages.Info("Blobs", id).find(">bytes</td>"), std::string::npos) << id;
 }
 
 TEST(RowAddresses, AViewIsShownAndNeverChanged) {

@@ -107,6 +107,35 @@ TEST_F(CaseTwins, FieldEntriesAndTableSettingsApplyToTheirOwnSpelling) {
   EXPECT_TRUE(Contains(Get("/Info.asp?id=1&t=" + lower_code_, eve_).body, "extra-one"));
 }
 
+// Picture.asp asks what the record page asks, of the spelling it is given:
+// the lower table's bytes are not the upper table's, and the hidden column
+// is refused while its twin is only no binary field.
+TEST_F(CaseTwins, APictureIsServedByThePermissionsOfItsOwnSpelling) {
+  bool postgres = tabrix::testing::TestEngine() == "postgres";
+  db_->Run("ALTER TABLE \"" + names_.lower + "\" ADD COLUMN pic " +
+           (postgres ? "BYTEA" : "BLOB") + ";"
+           "UPDATE \"" + names_.lower + "\" SET pic = " +
+           (postgres ? "decode('474946383961', 'hex')" : "X'474946383961'") + ";");
+  struct Case {
+    const std::string* cookie;
+    std::string query;
+    int status;
+  };
+  const Case cases[] = {
+      {&eve_, "t=" + lower_code_ + "&id=1&f=4", 200},
+      {&dee_, "t=" + lower_code_ + "&id=1&f=4", 403},  // dee may view the upper table only
+      {&dee_, "t=" + upper_code_ + "&id=1&f=4", 404},  // which has no field 4
+      {&eve_, "t=" + upper_code_ + "&id=1&f=2", 403},  // the hidden column
+      {&eve_, "t=" + upper_code_ + "&id=1&f=3", 400},  // its twin, text
+  };
+  for (const Case& c : cases) {
+    HttpResponse answer = Get("/Picture.asp?" + c.query, *c.cookie);
+    EXPECT_EQ(answer.status, c.status) << c.query << "\n" << answer.body;
+    EXPECT_EQ(answer.body == "GIF89a", c.status == 200) << c.query;
+    EXPECT_FALSE(Contains(answer.body, "big-one")) << c.query;
+  }
+}
+
 TEST_F(CaseTwins, AnUpdateWritesTheColumnOfThePostedSpelling) {
   std::string form = "go=1&id=1&t=" + upper_code_ + "&Checked_" + UrlEncode(names_.field) +
                      "=Yes&" + UrlEncode(names_.field) + "=changed&" + UrlEncode(names_.Field) +

@@ -2,12 +2,15 @@
 // a stored value served as its picture type or as a download; the record
 // page's permission checks and row address, on a composite key of a date and
 // a number-like text too; the size bound checked before the value is read;
-// the record page's list of binary values for the site's script; exports
-// without the bytes.
+// a loosely typed value measured and served as its bytes; the record page's
+// list of binary values for the site's script; exports without the bytes.
+#include <cstdio>
 #include <map>
+#include <set>
 
 #include <nlohmann/json.hpp>
 
+#include "host/html.h"
 #include "site/pages/picture_kind.h"
 #include "site/pages/site_fixture.h"
 #include "site/pages/stored_pictures.h"
@@ -42,7 +45,9 @@ const std::string kWaveHex = "52494646240000005741564566";
 
 // Items: field 1 ItemId, 2 Name, 3 Photo, 4 Manual, 5 Secret (hidden from
 // ada). Shots: a key of a date and a number-like text; its three rows
-// differ only in one part of the key each.
+// differ only in one part of the key each. Days: a key of one date. Scans:
+// bytes alone, so its rows have no address. Tags, made by its test: text
+// keys of every spelling.
 std::string Schema() {
   std::string blob = Postgres() ? "BYTEA" : "BLOB";
   return "CREATE TABLE Items (ItemId INTEGER PRIMARY KEY, Name TEXT, Photo " + blob +
@@ -57,7 +62,11 @@ std::string Schema() {
          "INSERT INTO Shots VALUES ('2024-05-01', '7', 'second', " + BytesSql("4749463837610b") +
          ");\n"
          "INSERT INTO Shots VALUES ('2024-05-02', '007', 'third', " + BytesSql("4749463837610c") +
-         ");\n";
+         ");\n"
+         "CREATE TABLE Days (Day DATE PRIMARY KEY, Photo " + blob + ");\n"
+         "INSERT INTO Days VALUES ('2024-05-01', " + BytesSql(kGifHex) + ");\n"
+         "CREATE TABLE Scans (Photo " + blob + ");\n"
+         "INSERT INTO Scans VALUES (" + BytesSql(kGifHex) + ");\n";
 }
 
 TEST(PictureKind, TheFirstBytesTellTheKind) {
@@ -97,13 +106,17 @@ class PicturePage : public SiteTest {
     Get("/", bob_);
     items_ = Code(ada_, "Items");
     shots_ = Code(ada_, "Shots");
+    days_ = Code(ada_, "Days");
     ASSERT_FALSE(items_.empty());
+    ASSERT_FALSE(days_.empty());
     ASSERT_FALSE(shots_.empty());
   }
   std::string ExtraSession() const override {
     return "set_user1_CantField = \"Items.Secret[V]\"\n";
   }
-  std::string AdaTables() const override { return "Orders[VAUDXE],Items[VE],Shots[V]"; }
+  std::string AdaTables() const override {
+    return "Orders[VAUDXE],Items[VE],Shots[V],Days[V],Scans[V],Tags[V]";
+  }
 
   // The code the menu gives `table`.
   std::string Code(const std::string& cookie, const std::string& table) {
@@ -130,7 +143,7 @@ class PicturePage : public SiteTest {
     return nlohmann::json::parse(body.substr(start, body.find("</script>", start) - start));
   }
 
-  std::string ada_, bob_, items_, shots_;
+  std::string ada_, bob_, items_, shots_, days_;
 };
 
 TEST_F(PicturePage, APictureIsServedAsItsTypeAndNothingRunsInIt) {
@@ -186,6 +199,16 @@ TEST_F(PicturePage, HostileRequestsGetAClearAnswer) {
       {"t=" + shots_ + "&id=2024-05-01&f=4", 400}, // one part of a key of two
       {"t=" + shots_ + "&id=~x~007&f=4", 400},     // a date part that is no date
       {"t=" + shots_ + "&id=~2024-02-30~007&f=4", 400},
+      {"t=" + items_ + "&id=%00&f=3", 400},        // a NUL byte
+      {"t=" + items_ + "&id=1%00&f=3", 400},
+      {"t=" + items_ + "&id=%FF&f=3", 400},        // bytes that are no UTF-8
+      {"t=" + shots_ + "&id=~2024-05-01~%25FF&f=4", 400},
+      {"t=" + days_ + "&id=%C3%28&f=2", 400},
+      {"t=" + days_ + "&id=abc&f=2", 404},         // a one-date key: text of no date
+      {"t=" + days_ + "&id=01%2F05%2F2024&f=2", 404},
+      {"t=" + days_ + "&id=2024-02-30&f=2", 404},
+      {"t=" + days_ + "&id=2024-5-2&f=2", 404},
+      {"t=" + Code(ada_, "Scans") + "&id=~x&f=1", 400},  // rows without an address
   };
   for (const Case& c : cases) {
     HttpResponse answer = Picture(c.query, ada_);
@@ -230,26 +253,106 @@ TEST_F(PicturePage, EachRowOfACompositeKeyIsFoundByItsOwnAddress) {
   EXPECT_EQ(served["third"], FromHex("4749463837610c"));
 }
 
+// A text key of any spelling: the record page's link to its picture finds
+// that row and no other.
+TEST_F(PicturePage, EachTextKeyIsFoundByTheRecordPagesLink) {
+  const std::vector<std::string> keys = {"a b", "a+b", "50%", "x&y=1", "O'Brien", "~t",
+                                         "p|q", "\xC3\x84rger", "#1?", "1", "01"};
+  std::string blob = Postgres() ? "BYTEA" : "BLOB";
+  std::string script = "CREATE TABLE Tags (Tag TEXT PRIMARY KEY, Photo " + blob + ");\n";
+  char hex[3];
+  for (size_t i = 0; i < keys.size(); ++i) {
+    std::snprintf(hex, sizeof hex, "%02x", static_cast<unsigned>(i));
+    std::string quoted = keys[i];
+    for (size_t at = quoted.find('\''); at != std::string::npos; at = quoted.find('\'', at + 2))
+      quoted.insert(at, "'");
+    script += "INSERT INTO Tags VALUES ('" + quoted + "', " +
+              BytesSql("474946383961" + std::string(hex)) + ");\n";
+  }
+  db_->Run(script);
+  std::string list = Get("/Search.asp?t=" + Code(ada_, "Tags") + "&go=1&c=50", ada_).body;
+  std::set<size_t> found;
+  const std::string open = "Info.asp?t=";
+  for (size_t at = list.find(open); at != std::string::npos; at = list.find(open, at + 1)) {
+    std::string href = list.substr(at, list.find_first_of("\"'", at) - at);
+    for (size_t amp; (amp = href.find("&amp;")) != std::string::npos;) href.replace(amp, 5, "&");
+    std::string record = Get("/" + href, ada_).body;
+    nlohmann::json pictures = PicturesOf(record);
+    ASSERT_TRUE(pictures.is_array() && pictures.size() == 1) << href;
+    std::string bytes = Get("/" + pictures[0]["href"].get<std::string>(), ada_).body;
+    ASSERT_EQ(bytes.size(), 7u) << href;
+    size_t row = static_cast<unsigned char>(bytes[6]);
+    ASSERT_LT(row, keys.size());
+    // The row served is the one the record page shows.
+    EXPECT_TRUE(Contains(record, ">" + HtmlEscape(keys[row]) + "<")) << href << " " << row;
+    found.insert(row);
+  }
+  EXPECT_EQ(found.size(), keys.size());
+}
+
 TEST_F(PicturePage, AValuePastTheBoundIsRefusedUnread) {
   std::string bound = std::to_string(kMaxPictureBytes);
   std::string over = std::to_string(kMaxPictureBytes + 1);
-  // Bytes of no picture, of a length the database computes.
-  auto sized = [](const std::string& length) {
-    return Postgres() ? "convert_to(repeat('a', " + length + "), 'UTF8')"
-                      : "zeroblob(" + length + ")";
+  // A GIF's first bytes, then more to a length the database computes.
+  auto sized = [](std::int64_t length) {
+    std::string rest = std::to_string(length - 6);
+    return Postgres() ? "decode('474946383961', 'hex') || convert_to(repeat('a', " + rest +
+                            "), 'UTF8')"
+                      : "CAST(X'474946383961' || zeroblob(" + rest + ") AS BLOB)";
   };
-  db_->Run("UPDATE Items SET Manual = " + sized(bound) + " WHERE ItemId = 1;\n"
-           "UPDATE Items SET Manual = " + sized(over) + " WHERE ItemId = 2;");
-  HttpResponse at_bound = Picture(Item(1, 4), ada_);
+  db_->Run("UPDATE Items SET Photo = " + sized(kMaxPictureBytes) + " WHERE ItemId = 1;\n"
+           "UPDATE Items SET Photo = " + sized(kMaxPictureBytes + 1) + " WHERE ItemId = 2;");
+  HttpResponse at_bound = Picture(Item(1, 3), ada_);
   EXPECT_EQ(at_bound.status, 200);
   EXPECT_EQ(at_bound.body.size(), static_cast<size_t>(kMaxPictureBytes));
-  HttpResponse past = Picture(Item(2, 4), ada_);
+  EXPECT_EQ(at_bound.Header("content-type").value_or(""), "image/gif");
+  HttpResponse past = Picture(Item(2, 3), ada_);
   EXPECT_EQ(past.status, 413);
-  EXPECT_TRUE(Contains(past.body, over + " bytes")) << past.body;
-  // The record page still tells its size.
-  nlohmann::json pictures = PicturesOf(Get("/Info.asp?t=" + items_ + "&id=2", ada_).body);
-  ASSERT_TRUE(pictures.is_array() && pictures.size() == 1);
-  EXPECT_EQ(pictures[0]["bytes"], kMaxPictureBytes + 1);
+  EXPECT_TRUE(Contains(past.body, over + " bytes")) << past.body.substr(0, 400);
+  // The record page still tells its size, and shows no picture it would
+  // not be served.
+  nlohmann::json lamp = PicturesOf(Get("/Info.asp?t=" + items_ + "&id=1", ada_).body);
+  ASSERT_TRUE(lamp.is_array() && lamp.size() == 2);
+  EXPECT_EQ(lamp[0]["bytes"], kMaxPictureBytes);
+  EXPECT_EQ(lamp[0]["kind"], "gif");
+  nlohmann::json chair = PicturesOf(Get("/Info.asp?t=" + items_ + "&id=2", ada_).body);
+  ASSERT_TRUE(chair.is_array() && chair.size() == 2);
+  EXPECT_EQ(chair[0]["bytes"], kMaxPictureBytes + 1);
+  EXPECT_EQ(chair[0]["kind"], "");
+}
+
+// SQLite keeps whatever a statement stores in a BLOB column: text and
+// numbers too. Each is measured, bounded and served as the bytes it is.
+TEST_F(PicturePage, ALooselyTypedValueIsMeasuredAndServedAsItsBytes) {
+  if (Postgres()) GTEST_SKIP() << "a bytea column holds bytes only";
+  // Half the bound in two-byte letters, and one more: past the bound in
+  // bytes, though not in letters.
+  std::string letters = std::to_string(kMaxPictureBytes / 2 + 1);
+  db_->Run("UPDATE Items SET Photo = 'h\xC3\xA9llo', Manual = 12345 WHERE ItemId = 2;\n"
+           "UPDATE Items SET Manual = replace(hex(zeroblob(" + letters + ")), '00', '\xC3\xA9') "
+           "WHERE ItemId = 1;");
+  struct Case {
+    int id, field;
+    std::string bytes;
+  };
+  const Case cases[] = {{2, 3, "h\xC3\xA9llo"}, {2, 4, "12345"}};
+  nlohmann::json chair = PicturesOf(Get("/Info.asp?t=" + items_ + "&id=2", ada_).body);
+  ASSERT_TRUE(chair.is_array() && chair.size() == 2) << chair;
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    const Case& c = cases[i];
+    HttpResponse answer = Picture(Item(c.id, c.field), ada_);
+    EXPECT_EQ(answer.status, 200) << c.field;
+    EXPECT_EQ(answer.body, c.bytes) << c.field;
+    EXPECT_EQ(answer.Header("content-type").value_or(""), "application/octet-stream");
+    EXPECT_EQ(chair[i]["bytes"], c.bytes.size()) << chair[i];
+  }
+  std::string past = std::to_string(2 * (kMaxPictureBytes / 2 + 1));
+  HttpResponse large = Picture(Item(1, 4), ada_);
+  EXPECT_EQ(large.status, 413);
+  EXPECT_TRUE(Contains(large.body, past + " bytes")) << large.body.substr(0, 400);
+  nlohmann::json lamp = PicturesOf(Get("/Info.asp?t=" + items_ + "&id=1", ada_).body);
+  ASSERT_TRUE(lamp.is_array() && lamp.size() == 2) << lamp;
+  EXPECT_EQ(lamp[1]["bytes"].dump(), past);
 }
 
 TEST_F(PicturePage, TheRecordPageListsItsValuesForTheScript) {

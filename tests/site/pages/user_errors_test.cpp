@@ -37,6 +37,8 @@ TEST_F(UserErrors, RequestValuesThePageCannotTakeAnswer400) {
       {"/Action.asp?t=" + code_ + "&a=9&c=1&id1=1%7CAda", "is not defined"},
       {"/Action.asp?t=" + code_ + "&a=1&c=1&id1=", "no record was picked"},
       {"/Info.asp?t=" + code_ + "&id=%7E1%7E2", "record address is not valid"},
+      {"/Info.asp?t=" + code_ + "&id=1%00", "holds a NUL byte"},
+      {list + code_ + "&Customer=A%00da", "holds a NUL byte"},
   };
   for (const Case& c : cases) {
     HttpResponse response = Get(c.target, ada_);
