@@ -247,6 +247,16 @@ HttpResponse PageTooLargeAnswer(const std::string& menu) {
                    menu);
 }
 
+std::string AttachmentName(std::string_view name, std::string_view fallback,
+                           std::string_view extension) {
+  std::string clean;
+  for (char c : name)
+    if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' ||
+        c == '-')
+      clean += c;
+  return (clean.empty() ? std::string(fallback) : clean) + std::string(extension);
+}
+
 HttpResponse InternalErrorAnswer() {
   return BoxAnswer(500, "Error", "The page could not be shown",
                    "An internal error stopped this page. Please try again.", "");

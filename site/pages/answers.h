@@ -51,6 +51,11 @@ HttpResponse PageTooLargeAnswer(const std::string& menu);
 // 503 when the shared session store failed or did not answer in time
 // (`busy`); the account goes to the log.
 HttpResponse SessionStoreAnswer(const std::string& account, bool busy);
+// A download's file name made of `name`: its letters, digits, "_" and "-"
+// (no quote, slash or byte a header could misread), else `fallback`; then
+// `extension`.
+std::string AttachmentName(std::string_view name, std::string_view fallback,
+                           std::string_view extension);
 // 500 for a failure of our own (not the component's).
 HttpResponse InternalErrorAnswer();
 

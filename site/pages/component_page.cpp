@@ -92,20 +92,10 @@ void RequireMayWrite(Tabrix1& page, const BulkAction& action) {
   }
 }
 
-// A file name for the download: the table's name, letters and digits only.
-std::string DownloadName(const std::string& table) {
-  std::string name;
-  for (char c : table)
-    if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' ||
-        c == '-')
-      name += c;
-  return (name.empty() ? "records" : name) + ".csv";
-}
-
 HttpResponse CsvAnswer(std::string csv, const std::string& table) {
   HttpResponse response;
   response.SetHeader("Content-Type", "text/csv; charset=utf-8");
-  response.SetHeader("Content-Disposition", "attachment; filename=\"" + DownloadName(table) + "\"");
+  response.SetHeader("Content-Disposition", "attachment; filename=\"" + AttachmentName(table, "records", ".csv") + "\"");
   response.SetHeader("Cache-Control", "no-store");
   response.SetHeader("X-Content-Type-Options", "nosniff");
   response.body = std::move(csv);

@@ -30,16 +30,6 @@ long FieldNumber(Tabrix1& page) {
   return number;
 }
 
-// A download's name: the field's name, letters, digits, "_" and "-" only.
-std::string DownloadName(const std::string& field) {
-  std::string name;
-  for (char c : field)
-    if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' ||
-        c == '-')
-      name += c;
-  return (name.empty() ? "value" : name) + ".bin";
-}
-
 // The value itself. A picture goes out with its own type; the sandbox and
 // nosniff keep a browser from running anything a value holds, and bytes
 // that are no picture are only ever saved, never shown.
@@ -49,7 +39,7 @@ HttpResponse ValueAnswer(std::string bytes, const std::string& field) {
   if (kind == PictureKind::kNone) {
     response.SetHeader("Content-Type", "application/octet-stream");
     response.SetHeader("Content-Disposition",
-                       "attachment; filename=\"" + DownloadName(field) + "\"");
+                       "attachment; filename=\"" + AttachmentName(field, "value", ".bin") + "\"");
   } else {
     response.SetHeader("Content-Type", std::string(PictureMediaType(kind)));
   }
