@@ -16,6 +16,8 @@
 #include <vector>
 
 #include "component/tabrix1.h"
+#include "host/adodb/column_attributes.h"
+#include "host/adodb/field.h"
 #include "host/adodb/recordset.h"
 #include "host/html.h"
 #include "host/locale/locale.h"
@@ -88,12 +90,22 @@ void RequireAPick(const std::vector<Slot>& slots) {
   RaiseRequestError(kErrInvalidArgument, "no record was picked");
 }
 
+// Whether the key's values go into one "in" list as SQL literals of its
+// type. A uuid, a date or bytes are typed by the engine from their text,
+// which the record address's own condition checks first.
+bool InListKey(Tabrix1& page) {
+  long type = static_cast<long>(ToLong(page.GetFieldType(page.IdField)));
+  return type != adodb::kGUID && !adodb::IsDateType(type) && type != adodb::kBinary &&
+         type != adodb::kVarBinary && type != adodb::kLongVarBinary;
+}
+
 // The condition that finds the picked records. Plain key values of a
 // one-column key are SQL literals of the key's type in one "in" list; any
-// joined address makes one condition per record. The field list must be
-// loaded, so a numeric key is compared as a number.
+// joined address, and any key InListKey refuses, makes one condition per
+// record. The field list must be loaded, so a numeric key is compared as a
+// number.
 std::string PickedCondition(Tabrix1& page, const std::vector<Slot>& slots) {
-  bool all_plain = true;
+  bool all_plain = InListKey(page);
   for (const Slot& slot : slots)
     if (slot.picked && !row_address::IsPlain(page, slot.id)) all_plain = false;
   std::string condition;

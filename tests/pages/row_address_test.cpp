@@ -11,6 +11,7 @@
 #include <memory>
 #include <regex>
 #include <set>
+#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -268,6 +269,42 @@ TEST(RowAddresses, AUuidKeyIsFoundByItsText) {
   EXPECT_EQ(pages.Info("Parts", "~x~1").find(">part</td>"), std::string::npos);
   pages.Update("Things", "abc", {{"go", "1"}, {"Checked_Name", "Yes"}, {"Name", "changed"}});
   EXPECT_EQ(pages.Rows("Things", "2"), uuid + "|thing\n");
+}
+
+// A bulk action on a table keyed by a uuid or a date changes exactly the
+// picked rows; a pick whose text names no uuid or no date changes nothing.
+TEST(RowAddresses, ABulkActionOnAUuidOrDateKeyChangesThePickedRows) {
+  Pages pages(
+      "create table Things (Id uuid primary key, Name varchar(10));"
+      "insert into Things values ('a0eebc99-9c0b-4ef8-bb6d-6bb9bd380a11', 'one');"
+      "insert into Things values ('b0eebc99-9c0b-4ef8-bb6d-6bb9bd380a12', 'two');"
+      "insert into Things values ('c0eebc99-9c0b-4ef8-bb6d-6bb9bd380a13', 'three');"
+      "create table Days (Day date primary key, Name varchar(10));"
+      "insert into Days values ('2024-05-01', 'first');"
+      "insert into Days values ('2024-05-02', 'second');");
+  pages.Set("set_user1_CanTable", Variant("Things[VD],Days[VD]"));
+  pages.Set("code_Things", Variant("Things"));
+  pages.Set("code_Days", Variant("Days"));
+  struct Case {
+    const char* table;
+    std::vector<std::string> picked;
+    const char* left;
+  };
+  const Case cases[] = {
+      {"Things", {"abc|x", "0|x"}, "one\nthree\ntwo\n"},
+      {"Things",
+       {"a0eebc99-9c0b-4ef8-bb6d-6bb9bd380a11|one", "c0eebc99-9c0b-4ef8-bb6d-6bb9bd380a13|three"},
+       "two\n"},
+      {"Days", {"01/05/2024|x", "x|x"}, "first\nsecond\n"},
+      {"Days", {"2024-05-02|second"}, "first\n"},
+  };
+  for (const Case& c : cases) {
+    pages.Delete(c.table, c.picked);
+    std::string names;
+    std::istringstream rows(pages.Rows(c.table, "2"));
+    for (std::string row; std::getline(rows, row);) names += row.substr(row.find('|') + 1) + "\n";
+    EXPECT_EQ(names, c.left) << c.table << " " << c.picked.front();
+  }
 }
 
 // A key of bytes is found by their text; a backslash, which PostgreSQL
