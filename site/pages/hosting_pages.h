@@ -48,9 +48,9 @@ HttpResponse ServeHistoryPage(const SiteContext& site, const HttpRequest& reques
 // (1-based, in the table's order) of the record at ADDRESS, for a user the
 // record page shows that field to (others: 403). A GIF, PNG, JPEG or WebP
 // picture is served as its type, other bytes as a download. A value past
-// kMaxPictureBytes is refused (413) unread; an address that finds no row,
-// or a Null value, is 404; one that finds several rows, 409; a malformed
-// request, 400.
+// kMaxPictureBytes is refused (413), its bytes never read into the
+// server; an address that finds no row, or a Null value, is 404; one that
+// finds several rows, 409; a malformed request, 400.
 HttpResponse ServePicturePage(const SiteContext& site, const HttpRequest& request,
                               SessionStore::Lease& lease);
 

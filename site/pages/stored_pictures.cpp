@@ -27,6 +27,16 @@ std::string BytesSql(const Tabrix1& page, const std::string& name) {
   return "CAST(" + column + " AS BLOB)";
 }
 
+// The size in bytes of field `name`, read without reading the value where
+// the engine can: SQLite measures a BLOB from its header, but text or a
+// number only once cast to bytes.
+std::string LengthSql(const Tabrix1& page, const std::string& name) {
+  std::string column = sql::LegacyName(name);
+  if (history::IsPostgres(ConcatText(page.Setting("set_dns")))) return "length(" + column + ")";
+  return "case when typeof(" + column + ")='blob' then length(" + column +
+         ") else length(CAST(" + column + " AS BLOB)) end";
+}
+
 // The bytes of a value read back: bytea and BLOB come as Binary; a loosely
 // typed column may hand back text.
 std::string BytesOf(const Variant& value) {
@@ -72,11 +82,12 @@ std::int64_t RowsAt(Tabrix1& page, const std::string& condition) {
 
 StoredValue ReadStoredValue(Tabrix1& page, const std::string& name, const std::string& condition) {
   std::string column = BytesSql(page, name);
+  std::string length = LengthSql(page, name);
   std::shared_ptr<adodb::Recordset> rs = page.NewRecordset();
   page.OpenRecordset(*rs,
-                     "select case when length(" + column + ") <= " +
-                         std::to_string(kMaxPictureBytes) + " then " + column + " end, length(" +
-                         column + ") from " + TableSql(page) + " where " + condition + " limit 1",
+                     "select case when " + length + " <= " + std::to_string(kMaxPictureBytes) +
+                         " then " + column + " end, " + length + " from " + TableSql(page) +
+                         " where " + condition + " limit 1",
                      adodb::kForwardOnly, adodb::kReadOnly);
   StoredValue value;
   if (!rs->Eof()) {
@@ -94,9 +105,13 @@ std::vector<StoredValue> ReadValueHeads(Tabrix1& page, const std::vector<Picture
   if (fields.empty()) return {};
   std::string columns;
   for (const PictureField& field : fields) {
+    // The first bytes are read only of a value within the bound: taking
+    // them may read the whole value.
     std::string column = BytesSql(page, field.name);
-    columns += (columns.empty() ? "" : ", ") + std::string("length(") + column + "), substr(" +
-               column + ", 1, " + std::to_string(kPictureMagicBytes) + ")";
+    std::string length = LengthSql(page, field.name);
+    columns += (columns.empty() ? "" : ", ") + length + ", case when " + length +
+               " <= " + std::to_string(kMaxPictureBytes) + " then substr(" + column + ", 1, " +
+               std::to_string(kPictureMagicBytes) + ") end";
   }
   std::shared_ptr<adodb::Recordset> rs = page.NewRecordset();
   page.OpenRecordset(*rs,

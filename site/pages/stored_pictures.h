@@ -2,7 +2,9 @@
 // those fields the record page shows, how many rows an address finds, and
 // the reads of a value's size and leading bytes or of the value itself.
 // Every read is bounded in the SQL, so no value larger than
-// kMaxPictureBytes is ever brought into memory.
+// kMaxPictureBytes reaches the server's memory as a result. (SQLite itself
+// reads a value held as text or a number in such a column to measure it;
+// a BLOB it measures from its header.)
 #pragma once
 
 #include <cstdint>

@@ -90,6 +90,15 @@ void RequireAPick(const std::vector<Slot>& slots) {
   RaiseRequestError(kErrInvalidArgument, "no record was picked");
 }
 
+// The conditions [from, to) of `each` joined by OR as a balanced tree: a
+// chain of a thousand picks would pass SQLite's depth of expressions.
+std::string BalancedOr(const std::vector<std::string>& each, std::size_t from, std::size_t to) {
+  if (to <= from) return "1=0";
+  if (to - from == 1) return each[from];
+  std::size_t middle = from + (to - from) / 2;
+  return "(" + BalancedOr(each, from, middle) + " OR " + BalancedOr(each, middle, to) + ")";
+}
+
 // Whether the key's values go into one "in" list as SQL literals of its
 // type. A uuid, a date or bytes are typed by the engine from their text,
 // which the record address's own condition checks first.
@@ -117,12 +126,10 @@ std::string PickedCondition(Tabrix1& page, const std::vector<Slot>& slots) {
     }
     return sql::LegacyName(ConcatText(page.IdField)) + " in (" + condition + ")";
   }
-  for (const Slot& slot : slots) {
-    if (!slot.picked) continue;
-    if (!condition.empty()) condition += " OR ";
-    condition += "(" + row_address::Condition(page, slot.id) + ")";
-  }
-  return condition;
+  std::vector<std::string> each;
+  for (const Slot& slot : slots)
+    if (slot.picked) each.push_back("(" + row_address::Condition(page, slot.id) + ")");
+  return BalancedOr(each, 0, each.size());
 }
 
 // How many different records were picked (a record may fill two slots).

@@ -158,10 +158,10 @@ bool IsBinaryType(long type) {
 
 // The condition on a date or uuid column's text that names no date or no
 // uuid, or on bytes' text that holds a backslash (an escape in PostgreSQL's
-// literal of bytes): such text finds no row where the column holds only
-// those (PostgreSQL would refuse to compare it), and the row that holds
-// exactly that text in SQLite, which keeps other text in such a column as
-// it is.
+// literal of bytes): such text is compared with the column's own text, so
+// PostgreSQL never refuses the statement (there a date or uuid finds no
+// row, and bytes match their hex text), and SQLite, which keeps other text
+// in such a column as it is, finds the row that holds exactly that text.
 std::optional<std::string> OtherTextCondition(Tabrix1& page, const std::string& name, long type,
                                               const std::string& text) {
   bool other = false;
@@ -297,10 +297,6 @@ std::string Condition(Tabrix1& page, const std::string& address) {
       if (!IsInvariantNumber(text)) RaiseMalformed("part " + std::to_string(i + 1) + " is not a number");
       condition += name + "=" + text;
     } else {
-      // A date part is checked here: an engine that types its literals
-      // would refuse the statement instead of finding no row.
-      if (adodb::IsDateType(type) && !adodb::ParseIsoDate(text))
-        RaiseMalformed("part " + std::to_string(i + 1) + " is not a date");
       if (auto other = OtherTextCondition(page, name, type, text)) condition += *other;
       else condition += name + "='" + ConcatText(page.CheckStr(Variant(text))) + "'";
     }

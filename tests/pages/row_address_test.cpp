@@ -194,9 +194,7 @@ TEST(RowAddresses, AKeyHoldingTheSeparatorKeepsItsWholeValue) {
 }
 
 TEST(RowAddresses, MalformedAddressesAreRefusedBeforeAnyWrite) {
-  // A date part that names no day is refused like a number part that is no
-  // number, on an engine that types literals as on one that does not; so
-  // are bytes that are no text.
+  // Bytes that are no text are refused as well, on every engine.
   struct Case {
     const char* table;
     const char* id;
@@ -206,8 +204,6 @@ TEST(RowAddresses, MalformedAddressesAreRefusedBeforeAnyWrite) {
       {"Lines", "~1", "Qty"},           {"Lines", "~1~10~3", "Qty"},
       {"Lines", "~1~x", "Qty"},         {"Lines", "~1~%4", "Qty"},
       {"Lines", "~1~%G0", "Qty"},       {"Lines", "1", "Qty"},
-      {"Visits", "~x~7", "Guest"},      {"Visits", "~2024-13-01~7", "Guest"},
-      {"Visits", "~2024-02-30~7", "Guest"},
       // Bytes that are no UTF-8 text, plain or escaped.
       {"Codes", "a\xFF", "Label"},     {"Codes", "~a%C3%28", "Label"},
   };
@@ -222,9 +218,34 @@ TEST(RowAddresses, MalformedAddressesAreRefusedBeforeAnyWrite) {
     EXPECT_EQ(pages.Rows("Lines"), "1|10|5\n1|11|6\n2|10|7\n") << c.id;
     EXPECT_EQ(pages.Rows("Visits"), "5/1/2024|7|Ann\n") << c.id;
   }
-  // A well-formed date part finds its row.
+}
+
+// A date part of a joined address is compared as a date where it reads as
+// one, else as the column's text: SQLite keeps what it was given in a date
+// column, and each such row is found by its own link; text that names no
+// date finds no row on PostgreSQL instead of an error.
+TEST(RowAddresses, EveryRowOfAJoinedDateKeyIsFoundByItsLink) {
+  bool sqlite = testing::TestEngine() == "sqlite";
   Pages pages;
-  EXPECT_NE(pages.Info("Visits", "~2024-05-01~7").find(">Ann</td>"), std::string::npos);
+  if (sqlite) {
+    // Stored as the number 20040305, and as an empty text.
+    pages.db().Run("insert into Visits values ('20040305', 1, 'Bob');"
+                   "insert into Visits values ('', 2, 'Cy');");
+  }
+  std::set<std::string> links = RecordLinks(pages.Search("Visits"), "Visits");
+  EXPECT_EQ(links.size(), sqlite ? 3u : 1u);
+  for (const std::string& link : links) {
+    std::string record = pages.Info("Visits", UrlDecode(link));
+    EXPECT_TRUE(record.find(">Ann</td>") != std::string::npos ||
+                record.find(">Bob</td>") != std::string::npos ||
+                record.find(">Cy</td>") != std::string::npos)
+        << link;
+  }
+  for (const char* id : {"~x~7", "~2024-13-01~7", "~2024-02-30~7"}) {
+    EXPECT_EQ(testing::ErrorNumberOf([&] { pages.Info("Visits", id); }), 0) << id;
+    pages.Update("Visits", id, {{"go", "1"}, {"Checked_Guest", "Yes"}, {"Guest", "x"}});
+    EXPECT_EQ(pages.Rows("Visits", "3").find("x\n"), std::string::npos) << id;
+  }
 }
 
 // A key of one date is found by its date however it is written; text that
@@ -298,6 +319,10 @@ TEST(RowAddresses, ABulkActionOnAUuidOrDateKeyChangesThePickedRows) {
       {"Days", {"01/05/2024|x", "x|x"}, "first\nsecond\n"},
       {"Days", {"2024-05-02|second"}, "first\n"},
   };
+  // A thousand picks, one of them a row, make one condition SQLite takes.
+  std::vector<std::string> many;
+  for (int n = 0; n < 999; ++n) many.push_back("1990-01-01|x");
+  many.push_back("2024-05-01|first");
   for (const Case& c : cases) {
     pages.Delete(c.table, c.picked);
     std::string names;
@@ -305,6 +330,8 @@ TEST(RowAddresses, ABulkActionOnAUuidOrDateKeyChangesThePickedRows) {
     for (std::string row; std::getline(rows, row);) names += row.substr(row.find('|') + 1) + "\n";
     EXPECT_EQ(names, c.left) << c.table << " " << c.picked.front();
   }
+  pages.Delete("Days", many);
+  EXPECT_EQ(pages.Rows("Days"), "");
 }
 
 // A key of bytes is found by their text; a backslash, which PostgreSQL

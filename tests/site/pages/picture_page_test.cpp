@@ -197,8 +197,8 @@ TEST_F(PicturePage, HostileRequestsGetAClearAnswer) {
       {"t=" + items_ + "&id=999&f=3", 404},        // no such record
       {"t=" + items_ + "&id=2&f=3", 404},          // a Null
       {"t=" + shots_ + "&id=2024-05-01&f=4", 400}, // one part of a key of two
-      {"t=" + shots_ + "&id=~x~007&f=4", 400},     // a date part that is no date
-      {"t=" + shots_ + "&id=~2024-02-30~007&f=4", 400},
+      {"t=" + shots_ + "&id=~x~007&f=4", 404},     // a date part that is no date
+      {"t=" + shots_ + "&id=~2024-02-30~007&f=4", 404},
       {"t=" + items_ + "&id=%00&f=3", 400},        // a NUL byte
       {"t=" + items_ + "&id=1%00&f=3", 400},
       {"t=" + items_ + "&id=%FF&f=3", 400},        // bytes that are no UTF-8
