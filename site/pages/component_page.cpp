@@ -95,7 +95,8 @@ void RequireMayWrite(Tabrix1& page, const BulkAction& action) {
 HttpResponse CsvAnswer(std::string csv, const std::string& table) {
   HttpResponse response;
   response.SetHeader("Content-Type", "text/csv; charset=utf-8");
-  response.SetHeader("Content-Disposition", "attachment; filename=\"" + AttachmentName(table, "records", ".csv") + "\"");
+  response.SetHeader("Content-Disposition",
+                     "attachment; filename=\"" + AttachmentName(table, "records", ".csv") + "\"");
   response.SetHeader("Cache-Control", "no-store");
   response.SetHeader("X-Content-Type-Options", "nosniff");
   response.body = std::move(csv);

@@ -37,6 +37,13 @@ std::string LengthSql(const Tabrix1& page, const std::string& name) {
          ") else length(CAST(" + column + " AS BLOB)) end";
 }
 
+// `what` of a value whose size is `length`, only while the value is
+// within the bound: a value past it is never read.
+std::string WithinBoundSql(const std::string& length, const std::string& what) {
+  return "case when " + length + " <= " + std::to_string(kMaxPictureBytes) + " then " + what +
+         " end";
+}
+
 // The bytes of a value read back: bytea and BLOB come as Binary; a loosely
 // typed column may hand back text.
 std::string BytesOf(const Variant& value) {
@@ -45,6 +52,17 @@ std::string BytesOf(const Variant& value) {
     return std::string(bytes.begin(), bytes.end());
   }
   return value.IsString() ? value.string() : std::string();
+}
+
+// The value whose size is column `size_at` of `rs`'s row and whose bytes
+// (all or the first) are column `bytes_at`.
+StoredValue ValueAt(adodb::Recordset& rs, long size_at, long bytes_at) {
+  StoredValue value;
+  Variant size = rs.Value(Variant(size_at));
+  value.null = size.IsNull();
+  if (!value.null) value.bytes = ToLong(size);
+  if (!value.null && !value.too_large()) value.data = BytesOf(rs.Value(Variant(bytes_at)));
+  return value;
 }
 
 }  // namespace
@@ -85,17 +103,11 @@ StoredValue ReadStoredValue(Tabrix1& page, const std::string& name, const std::s
   std::string length = LengthSql(page, name);
   std::shared_ptr<adodb::Recordset> rs = page.NewRecordset();
   page.OpenRecordset(*rs,
-                     "select case when " + length + " <= " + std::to_string(kMaxPictureBytes) +
-                         " then " + column + " end, " + length + " from " + TableSql(page) +
-                         " where " + condition + " limit 1",
+                     "select " + WithinBoundSql(length, column) + ", " + length + " from " +
+                         TableSql(page) + " where " + condition + " limit 1",
                      adodb::kForwardOnly, adodb::kReadOnly);
   StoredValue value;
-  if (!rs->Eof()) {
-    Variant size = rs->Value(Variant(1L));
-    value.null = size.IsNull();
-    if (!value.null) value.bytes = ToLong(size);
-    if (!value.too_large()) value.data = BytesOf(rs->Value(Variant(0L)));
-  }
+  if (!rs->Eof()) value = ValueAt(*rs, 1, 0);
   rs->Close();
   return value;
 }
@@ -109,9 +121,9 @@ std::vector<StoredValue> ReadValueHeads(Tabrix1& page, const std::vector<Picture
     // them may read the whole value.
     std::string column = BytesSql(page, field.name);
     std::string length = LengthSql(page, field.name);
-    columns += (columns.empty() ? "" : ", ") + length + ", case when " + length +
-               " <= " + std::to_string(kMaxPictureBytes) + " then substr(" + column + ", 1, " +
-               std::to_string(kPictureMagicBytes) + ") end";
+    columns += (columns.empty() ? "" : ", ") + length + ", " +
+               WithinBoundSql(length, "substr(" + column + ", 1, " +
+                                          std::to_string(kPictureMagicBytes) + ")");
   }
   std::shared_ptr<adodb::Recordset> rs = page.NewRecordset();
   page.OpenRecordset(*rs,
@@ -120,16 +132,8 @@ std::vector<StoredValue> ReadValueHeads(Tabrix1& page, const std::vector<Picture
                      adodb::kForwardOnly, adodb::kReadOnly);
   std::vector<StoredValue> values;
   if (!rs->Eof()) {
-    for (long i = 0; i < static_cast<long>(fields.size()); ++i) {
-      StoredValue value;
-      Variant size = rs->Value(Variant(2 * i));
-      value.null = size.IsNull();
-      if (!value.null) {
-        value.bytes = ToLong(size);
-        value.data = BytesOf(rs->Value(Variant(2 * i + 1)));
-      }
-      values.push_back(std::move(value));
-    }
+    for (long i = 0; i < static_cast<long>(fields.size()); ++i)
+      values.push_back(ValueAt(*rs, 2 * i, 2 * i + 1));
   }
   rs->Close();
   return values;
