@@ -16,8 +16,6 @@
 #include <vector>
 
 #include "component/tabrix1.h"
-#include "host/adodb/column_attributes.h"
-#include "host/adodb/field.h"
 #include "host/adodb/recordset.h"
 #include "host/html.h"
 #include "host/locale/locale.h"
@@ -100,12 +98,10 @@ std::string BalancedOr(const std::vector<std::string>& each, std::size_t from, s
 }
 
 // Whether the key's values go into one "in" list as SQL literals of its
-// type. A uuid, a date or bytes are typed by the engine from their text,
-// which the record address's own condition checks first.
+// type. A key the engine types from the text (a uuid, a date, bytes) takes
+// the record address's own condition, which checks that text first.
 bool InListKey(Tabrix1& page) {
-  long type = static_cast<long>(ToLong(page.GetFieldType(page.IdField)));
-  return type != adodb::kGUID && !adodb::IsDateType(type) && type != adodb::kBinary &&
-         type != adodb::kVarBinary && type != adodb::kLongVarBinary;
+  return !row_address::TypedFromText(static_cast<long>(ToLong(page.GetFieldType(page.IdField))));
 }
 
 // The condition that finds the picked records. Plain key values of a

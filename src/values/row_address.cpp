@@ -156,6 +156,11 @@ bool IsBinaryType(long type) {
   return type == adodb::kBinary || type == adodb::kVarBinary || type == adodb::kLongVarBinary;
 }
 
+// `text` as a quoted SQL text literal.
+std::string QuotedText(Tabrix1& page, const std::string& text) {
+  return "'" + ConcatText(page.CheckStr(Variant(text))) + "'";
+}
+
 // The condition on a date or uuid column's text that names no date or no
 // uuid, or on bytes' text that holds a backslash (an escape in PostgreSQL's
 // literal of bytes): such text is compared with the column's own text, so
@@ -169,7 +174,7 @@ std::optional<std::string> OtherTextCondition(Tabrix1& page, const std::string& 
   else if (type == adodb::kGUID) other = !IsUuidText(text);
   else if (IsBinaryType(type)) other = text.find('\\') != std::string::npos;
   if (!other) return std::nullopt;
-  return "CAST(" + name + " AS TEXT)='" + ConcatText(page.CheckStr(Variant(text))) + "'";
+  return "CAST(" + name + " AS TEXT)=" + QuotedText(page, text);
 }
 
 // The condition on a one-column key's text, typed as the plain form types
@@ -178,7 +183,7 @@ std::string PlainKeyCondition(Tabrix1& page, const std::string& column, const st
   std::string name = sql::LegacyName(column);
   long type = static_cast<long>(ToLong(page.GetFieldType(Variant(column))));
   if (auto other = OtherTextCondition(page, name, type, text)) return *other;
-  if (type == adodb::kGUID) return name + "='" + ConcatText(page.CheckStr(Variant(text))) + "'";
+  if (type == adodb::kGUID) return name + "=" + QuotedText(page, text);
   return name + "=" + SqlLiteralText(page.IdSQL(Variant(text)));
 }
 
@@ -189,6 +194,10 @@ void RequireUtf8(const std::string& text) {
 }
 
 }  // namespace
+
+bool TypedFromText(long type) {
+  return adodb::IsDateType(type) || type == adodb::kGUID || IsBinaryType(type);
+}
 
 std::vector<std::string> AddressColumns(Tabrix1& page) {
   const RowKey& key = page.CurrentRowKey;
@@ -298,7 +307,7 @@ std::string Condition(Tabrix1& page, const std::string& address) {
       condition += name + "=" + text;
     } else {
       if (auto other = OtherTextCondition(page, name, type, text)) condition += *other;
-      else condition += name + "='" + ConcatText(page.CheckStr(Variant(text))) + "'";
+      else condition += name + "=" + QuotedText(page, text);
     }
   }
   return condition;

@@ -46,6 +46,11 @@ const std::vector<std::string>& KeyColumnsOf(Tabrix1& page, const std::string& t
 // joined addresses: no "~" in front.
 bool IsPlain(const Tabrix1& page, const std::string& address);
 
+// Whether a column of ADO type `type` (a date, a uuid, bytes) is typed by
+// the engine from a literal's text, which Condition checks before it
+// compares: other text is compared with the column's own text.
+bool TypedFromText(long type);
+
 // The condition (without WHERE) that finds the rows of `address` in the
 // current table, each part compared as its column's type takes it (the
 // field list must be loaded). Raises 5 when the address is malformed, holds
